@@ -1,0 +1,49 @@
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace platform {
+
+// Something that speaks a text and returns when it is done.
+class SpeechBackend {
+public:
+    virtual ~SpeechBackend() = default;
+    virtual void Speak(const std::string& text) = 0;
+};
+
+// espeak-ng, initialised on first use; silent when no audio device can be opened.
+std::unique_ptr<SpeechBackend> MakeEspeakBackend();
+
+// One worker thread speaking queued texts in order. The queue is short: when it
+// is full the oldest waiting text is dropped.
+class SpeechWorker {
+public:
+    explicit SpeechWorker(std::unique_ptr<SpeechBackend> backend, size_t maxQueue = 4);
+    ~SpeechWorker();
+    SpeechWorker(const SpeechWorker&) = delete;
+    SpeechWorker& operator=(const SpeechWorker&) = delete;
+
+    void Post(std::string text);
+    // Blocks until everything queued so far has been handled (for tests and shutdown).
+    void Drain();
+
+private:
+    void Run();
+
+    std::unique_ptr<SpeechBackend> m_backend;
+    size_t m_maxQueue;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::condition_variable m_idle;
+    std::deque<std::string> m_queue;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+} // namespace platform
