@@ -103,6 +103,55 @@ for t in "${tsan_targets[@]}"; do
   fi
 done
 
+# As root, the headless tests run once more as an unprivileged user (nobody, the
+# user the tests drop to): a test only root can pass fails here. That user may not
+# reach the checkout (under root's home, say), so copies of the test programs run
+# from a folder of its own inside the test home, with copies of the data and
+# plug-in folders named through the variables the tests read in place of their
+# built-in paths (tests/built_in_paths.h). Each program checks that it runs as
+# QM_UNPRIVILEGED_UID (tests/own_profile.cpp), so the pass cannot pass as root.
+if [ "$(id -u)" -eq 0 ]; then
+  echo "== headless tests as an unprivileged user"
+  nobody=65534
+  own="$test_home/unprivileged"
+  as_nobody=(setpriv --reuid="$nobody" --regid="$nobody" --clear-groups
+    env HOME="$own" QM_UNPRIVILEGED_UID="$nobody" QM_DATA_DIR="$own/data"
+    QM_PLUGIN_DIR="$own/plugins" QM_BROKEN_PLUGIN_DIR="$own/plugins-broken")
+  programs=$(find build/tests -name '*_tests' -type f -executable ! -name gui_tests | LC_ALL=C sort)
+  mkdir -p "$own/bin"
+  cp -R data "$own/data"
+  cp -R build/plugins build/plugins-broken "$own/"
+  for t in $programs; do cp "$t" "$own/bin/"; done
+  chown -R "$nobody:$nobody" "$own"
+  # the number in a program's "[  PASSED  ] N tests." (or SKIPPED) summary, else 0
+  gtest_count() {
+    local n
+    n=$(sed -n "s/^\[  $1 *\] \([0-9]*\) tests\{0,1\}[.,].*/\1/p" "$2" | tail -n 1)
+    echo "${n:-0}"
+  }
+  passed=0 skipped=0 ran=0
+  if ! "${as_nobody[@]}" test -w "$own/bin"; then
+    echo "the unprivileged user cannot reach $own: set TMPDIR to a folder open to all"; status=1
+  elif QM_UNPRIVILEGED_UID="$nobody" "$own/bin/$(basename "${programs%%$'\n'*}")" --gtest_list_tests >/dev/null 2>&1; then
+    echo "a test program started as root with QM_UNPRIVILEGED_UID set ran: the pass's check is missing"; status=1
+  else
+    for t in $programs; do
+      name=$(basename "$t")
+      log="build/unprivileged-$name.log"
+      echo "-- $name"
+      if ! (cd "$own/bin" && "${as_nobody[@]}" "./$name" --gtest_brief=1) >"$log" 2>&1; then
+        tail -n 60 "$log"; echo "$name (unprivileged): FAILED"; status=1
+      fi
+      ran=$((ran + 1))
+      passed=$((passed + $(gtest_count PASSED "$log"))) skipped=$((skipped + $(gtest_count SKIPPED "$log")))
+    done
+    echo "unprivileged pass (uid $nobody): $ran programs, $passed tests passed, $skipped skipped"
+    if [ "$ran" -eq 0 ] || [ "$passed" -eq 0 ]; then
+      echo "the unprivileged pass ran no tests"; status=1
+    fi
+  fi
+fi
+
 if [ $have_fuzz -eq 1 ]; then
   echo "== fuzz targets"
   for f in build-fuzz/tests/fuzz/*_fuzz; do

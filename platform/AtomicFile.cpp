@@ -460,12 +460,16 @@ bool WriteNewFile(const std::string& path, const void* data, size_t size, int* e
         // a file system without the no-replace rename: a hard link never replaces either
         if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
             err = HardLink(temp, path);
-            // nor hard links: the bytes go to the name itself, made new
-            if (err == EPERM || err == ENOTSUP || err == ENOSYS || err == EINVAL)
+            // nor hard links: the bytes go to the name itself, made new, once the
+            // temporary file is gone, so that one copy's room is enough
+            if (err == EPERM || err == ENOTSUP || err == ENOSYS || err == EINVAL) {
+                ::unlink(temp.c_str());
+                temp.clear();
                 err = WriteAtNewName(path, data, size);
+            }
         }
     }
-    if (!renamed)
+    if (!renamed && !temp.empty())
         ::unlink(temp.c_str());
     if (err != 0) {
         if (error)

@@ -11,8 +11,10 @@
 // linked; every other entry is copied, so writing into it leaves the shipped file
 // alone. While the object lives the log goes to the folder's "quillmont.log";
 // afterwards the default log file comes back. For an empty working folder use
-// WorkFolder itself. Needs QM_DATA_DIR, which every test target defines.
+// WorkFolder itself. Needs QM_DATA_DIR, which every test target defines
+// (tests/built_in_paths.h).
 #include "platform/LogSink.h"
+#include "built_in_paths.h"
 #include "work_folder.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +34,7 @@ public:
     }
     ~TempDataFolder() { platform::SetLogFile("quillmont.log"); }
 
-    static std::filesystem::path Shipped() { return QM_DATA_DIR; }
+    static std::filesystem::path Shipped() { return ShippedData(); }
     // False when the folder could not be made or filled (the test has a failure then).
     bool Ok() const { return m_ok; }
 

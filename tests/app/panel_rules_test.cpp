@@ -3,6 +3,7 @@
 #include "app/panel/PanelRegion.h"
 #include "app/panel/PanelRules.h"
 #include "foundation/image/BmpFile.h"
+#include "built_in_paths.h"
 #include "work_folder.h"
 
 #include <QFile>
@@ -145,7 +146,7 @@ TEST(PanelSlider, ShippedPagesUseTheSharedRanges)
     const QRegularExpression attr("(name|min|max)=\"([^\"]*)\"");
     int sliders = 0;
     for (const char* page : {"Options", "Tracks", "Trains"}) {
-        QFile f(QString(QM_DATA_DIR) + "/html/" + page + ".htm");
+        QFile f(QString::fromStdString(ShippedData()) + "/html/" + page + ".htm");
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << page;
         const QString html = QString::fromUtf8(f.readAll());
         for (auto m = input.globalMatch(html); m.hasNext();) {

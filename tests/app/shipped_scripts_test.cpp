@@ -3,6 +3,7 @@
 #include "app/script/SceneScripts.h"
 #include "foundation/core/InputState.h"
 #include "foundation/core/Versions.h"
+#include "built_in_paths.h"
 #include "log_capture.h"
 #include "platform/Paths.h"
 #include "platform/Speech.h"
@@ -50,7 +51,7 @@ TEST(ShippedScripts, LoadTheModelsRunTheirEventsAndReloadWithoutDuplicates)
 {
     scripttest::WorkDir dir;
     for (const char* name : {"Tracks.lua", "Trains.lua", "Options.lua"})
-        scripttest::WriteScript(std::string("Lua/") + name, ReadFile(std::string(QM_DATA_DIR) + "/Lua/" + name));
+        scripttest::WriteScript(std::string("Lua/") + name, ReadFile(ShippedData() + "/Lua/" + name));
     static Spoken spoken;
     CVersions::SetSpeechBackend(std::make_unique<Forward>(&spoken));
     LogCapture log;
@@ -72,7 +73,7 @@ TEST(ShippedScripts, LoadTheModelsRunTheirEventsAndReloadWithoutDuplicates)
     ASSERT_EQ(scene.models.size(), 6u);
     EXPECT_NE(scene.models[4].file.find("Locomotive"), std::string::npos);
     for (const auto& m : scene.models)  // the models the build generates
-        EXPECT_TRUE(platform::FileExists(std::string(QM_DATA_DIR) + "/" + platform::NormalizeSeparators(m.file)))
+        EXPECT_TRUE(platform::FileExists(ShippedData() + "/" + platform::NormalizeSeparators(m.file)))
             << m.file;
 
     // frames as the scene raises them: OnObj for the flagged models, then OnImage

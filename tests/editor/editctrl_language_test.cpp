@@ -1,4 +1,5 @@
 // The language settings and the outline as parts of the edit control.
+#include "built_in_paths.h"
 #include "editctrl_fixture.h"
 #include "work_folder.h"
 
@@ -25,7 +26,7 @@ protected:
         m_oldDir = fs::current_path();
         fs::current_path(m_dir);
         fs::create_directories("Lua");
-        fs::copy_file(std::string(QM_DATA_DIR) + "/Lua/luaedit.xml", "Lua/luaedit.xml");
+        fs::copy_file(ShippedData() + "/Lua/luaedit.xml", "Lua/luaedit.xml");
     }
     void TearDown() override
     {

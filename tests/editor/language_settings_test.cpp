@@ -1,4 +1,5 @@
 #include "editor/editctrl/LanguageSettings.h"
+#include "built_in_paths.h"
 #include "log_capture.h"
 #include "outline_fixture.h"
 #include "platform/Paths.h"
@@ -355,7 +356,7 @@ TEST_F(SettingsFiles, BareNameIsLookedUpInTheProgramFolder)
 TEST_F(SettingsFiles, ShippedLuaSettings)
 {
     fs::create_directories("Lua");
-    fs::copy_file(std::string(QM_DATA_DIR) + "/Lua/luaedit.xml", "Lua/luaedit.xml");
+    fs::copy_file(ShippedData() + "/Lua/luaedit.xml", "Lua/luaedit.xml");
     TextOutline outline;
     outline.CreateOutlineParser();
     CLanguageSettings s;
@@ -387,7 +388,7 @@ TEST_F(SettingsFiles, ShippedLuaSettings)
 TEST_F(SettingsFiles, FaultyFilesAreNamedOnceInTheLog)
 {
     const auto Shipped = [] {
-        std::ifstream f(std::string(QM_DATA_DIR) + "/Lua/luaedit.xml", std::ios::binary);
+        std::ifstream f(ShippedData() + "/Lua/luaedit.xml", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     };
     const std::string block = "<BLOCK><Start>--</Start><Color>008000</Color></BLOCK>";

@@ -1,6 +1,7 @@
 #include "foundation/image/CamSource.h"
 #include "foundation/image/DynaCam.h"
 #include "foundation/image/ImageSourceFactory.h"
+#include "built_in_paths.h"
 #include "image_test_util.h"
 #include "log_capture.h"
 
@@ -11,7 +12,7 @@
 namespace {
 
 struct PluginFolder {
-    explicit PluginFolder(const char* folder) { SetCameraPluginFolder(folder); }
+    explicit PluginFolder(const std::string& folder) { SetCameraPluginFolder(folder); }
     ~PluginFolder() { SetCameraPluginFolder(""); }
 };
 
@@ -44,7 +45,7 @@ TEST(CameraModuleFor, FirstMatchingRowCaseSensitive)
 
 TEST(DynaCam, BindsAndCallsOurModule)
 {
-    PluginFolder folder(QM_PLUGIN_DIR);
+    PluginFolder folder(BuiltInPath("QM_PLUGIN_DIR", QM_PLUGIN_DIR));
     CDynaCam* cam = nullptr;
     ASSERT_TRUE(CreateCameraPlugin(&cam, 0, 0, "frames.seq", 16, 8, 1, 24));
     ASSERT_NE(cam, nullptr);
@@ -70,13 +71,13 @@ TEST(DynaCam, RefusesMissingExportsRelativeNamesAndUnknownModules)
 {
     LogCapture log;
     {
-        PluginFolder folder(QM_BROKEN_PLUGIN_DIR);
+        PluginFolder folder(BuiltInPath("QM_BROKEN_PLUGIN_DIR", QM_BROKEN_PLUGIN_DIR));
         CDynaCam* cam = nullptr;
         EXPECT_FALSE(CreateCameraPlugin(&cam, 0, 0, "grab.nok", 8, 8, 1, 8));  // lacks IsLive
         EXPECT_EQ(cam, nullptr);
         EXPECT_TRUE(log.Contains("Error : CDynaCam::Create GetProcAddress IsLive"));
     }
-    PluginFolder folder(QM_PLUGIN_DIR);
+    PluginFolder folder(BuiltInPath("QM_PLUGIN_DIR", QM_PLUGIN_DIR));
     CDynaCam cam;
     for (const char* module : {"../plugins/Fenwarrick.dll", "/tmp/Fenwarrick.dll", "", "Nothing.dll"}) {
         EXPECT_FALSE(cam.Create(module, 0, 0, "src", 8, 8, 1, 8)) << module;
@@ -98,7 +99,7 @@ TEST(DynaCam, RefusesMissingExportsRelativeNamesAndUnknownModules)
 
 TEST(CamSource, DeliversFramesFromThePlugin)
 {
-    PluginFolder folder(QM_PLUGIN_DIR);
+    PluginFolder folder(BuiltInPath("QM_PLUGIN_DIR", QM_PLUGIN_DIR));
     for (int bits : {8, 24}) {
         CCamSource source;
         ASSERT_TRUE(source.Create(32, 16, bits, 0, 0, 1));
@@ -139,7 +140,7 @@ TEST(CamSource, WithoutPluginIsAPlainImage)
 
 TEST(CreateImageSource, MakesEachKindAndFallsBack)
 {
-    PluginFolder folder(QM_PLUGIN_DIR);
+    PluginFolder folder(BuiltInPath("QM_PLUGIN_DIR", QM_PLUGIN_DIR));
     imgtest::TempDir dir("factory");
     QImage picture(6, 4, QImage::Format_RGB888);
     picture.fill(Qt::red);

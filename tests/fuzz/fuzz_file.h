@@ -2,12 +2,12 @@
 // Fuzz input written to a file, so targets read it the way the program does:
 // through the file-opening helper, with its kind and size checks.
 #include "platform/Paths.h"
+#include "work_folder.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace fuzzfile {
 
@@ -15,14 +15,7 @@ namespace fuzzfile {
 inline const std::string& Folder()
 {
     struct Owned {
-        Owned()
-        {
-            std::string tmpl = "/tmp/qm_fuzz_" + std::to_string(::getpid()) + "_XXXXXX";
-            const char* p = mkdtemp(tmpl.data());
-            path = p ? p : "";
-            if (path.empty())
-                std::abort();
-        }
+        Owned() : path(NewTempFolder("fuzz")) {}
         ~Owned()
         {
             std::error_code ec;

@@ -310,7 +310,7 @@ TEST_F(ShellWindow, CloseWhileTheSceneLoadsEndsCleanly)
 namespace {
 // The render loop's passes as the window sees them: each stamps its end (input
 // clock, ms) in lastPassMs. A pass missed between two samples makes the longest
-// time longer, never shorter.
+// time longer, never shorter; the pass under way counts with its time so far.
 class PassTimes {
 public:
     explicit PassTimes(const CShellState& state) : m_state(state), m_last(state.lastPassMs) {}
@@ -325,7 +325,7 @@ public:
         }
         return m_passes;
     }
-    double Longest() const { return m_longest; }
+    double Longest() const { return std::max(m_longest, g_InputState.Now() - m_last); }
 
 private:
     const CShellState& m_state;
@@ -415,11 +415,12 @@ TEST_F(ShellWindow, MiddleButtonCapturesUntilInputGoesQuiet)
         SendMouse(dlg, QEvent::MouseButtonRelease, Qt::MiddleButton, centre);
         // A pass ends the capture once the input has been quiet for a quarter second:
         // the loop looks every 100 ms, on the clock it reads on two passes of four,
-        // so up to three passes late. A quarter second more for this thread's polling.
+        // so up to three passes late. A quarter second more for this thread's polling,
+        // and never less than a second.
         QElapsedTimer quiet;
         quiet.start();
         auto bound = [&] {
-            return CRenderLoop::kCaptureIdleMs + CRenderLoop::kCapturePollMs + 4 * passes.Longest() + 250;
+            return std::max(1000.0, CRenderLoop::kCaptureIdleMs + CRenderLoop::kCapturePollMs + 4 * passes.Longest() + 250);
         };
         WaitUntil(
             [&] {

@@ -25,6 +25,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <csignal>
 
@@ -557,6 +558,8 @@ TEST(AtomicWrite, RefusesAFileWithoutAWriteBit)
             ASSERT_EQ(::stat(file.c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode;
             if (c.written) {
+                // a write-only file is read back by its owner
+                ASSERT_EQ(::chmod(file.c_str(), c.mode | 0400), 0);
                 EXPECT_EQ(Get(file), "new");
                 EXPECT_TRUE(log.lines.empty());
             } else {
@@ -679,22 +682,27 @@ TEST(AtomicWrite, WhatRootMakesInAUsersFolderIsTheUsers)
 // rename and the link stood in for) still takes a new file: written at its name
 // directly, never over anything there (a dangling link included), and removed
 // again when its write fails. Any other failure of the link is reported.
+namespace {
+// A file system without the no-replace rename (EINVAL) whose link fails with
+// the given error, while the object lives.
+struct NoLinks {
+    explicit NoLinks(int linkError)
+    {
+        platform::SetNewNameSteps([](const std::string&, const std::string&) { return EINVAL; },
+                                  [linkError](const std::string&, const std::string&) { return linkError; });
+    }
+    ~NoLinks() { platform::SetNewNameSteps(nullptr, nullptr); }
+};
+} // namespace
+
 TEST(WriteNewFile, WithoutNoReplaceRenameOrLinksWritesAtTheNameItself)
 {
-    struct StandIn {
-        explicit StandIn(int linkError)
-        {
-            platform::SetNewNameSteps([](const std::string&, const std::string&) { return EINVAL; },
-                                      [linkError](const std::string&, const std::string&) { return linkError; });
-        }
-        ~StandIn() { platform::SetNewNameSteps(nullptr, nullptr); }
-    };
     auto entries = [](const TempDir& dir) {
         return std::distance(fs::directory_iterator(dir.path), fs::directory_iterator());
     };
     for (const int linkError : {EPERM, ENOTSUP, ENOSYS, EINVAL}) {
         SCOPED_TRACE(std::strerror(linkError));
-        StandIn noLinks(linkError);
+        NoLinks noLinks(linkError);
         TempDir dir;
         const std::string copy = dir / "hostlist.bin.unsaved", next = copy + ".1";
         int error = 0;
@@ -726,12 +734,41 @@ TEST(WriteNewFile, WithoutNoReplaceRenameOrLinksWritesAtTheNameItself)
         EXPECT_EQ(report, "");
         EXPECT_EQ(entries(dir), 2);
     }
-    StandIn failing(EIO);
+    NoLinks failing(EIO);
     TempDir dir;
     int error = 0;
     EXPECT_FALSE(platform::WriteNewFile(dir / "copy", "x", 1, &error));
     EXPECT_EQ(error, EIO);
     EXPECT_EQ(entries(dir), 0);
+}
+
+// Where links are missing too, the temporary file is removed before the copy is
+// made at the name, so a copy needs room for itself only: a watch on the folder
+// sees the temporary file created and deleted, then the copy created.
+TEST(WriteNewFile, WithoutLinksTheTemporaryFileIsGoneBeforeTheCopyIsMade)
+{
+    NoLinks noLinks(EPERM);
+    TempDir dir;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.path.c_str(), IN_CREATE | IN_DELETE), 0);
+    int error = 0;
+    EXPECT_TRUE(platform::WriteNewFile(dir / "hostlist.bin.unsaved", "the set", 7, &error)) << std::strerror(error);
+    EXPECT_EQ(Get(dir / "hostlist.bin.unsaved"), "the set");
+
+    std::vector<std::string> seen;
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        std::string name = e->len ? e->name : "";
+        if (name.rfind("hostlist.bin.unsaved.qmtmp-", 0) == 0)
+            name = "temporary";
+        seen.push_back(std::string(e->mask & IN_CREATE ? "create " : "delete ") + name);
+        at += ssize_t(sizeof(inotify_event) + e->len);
+    }
+    ::close(watch);
+    EXPECT_EQ(seen, (std::vector<std::string>{"create temporary", "delete temporary", "create hostlist.bin.unsaved"}));
 }
 
 // Each failure of a save is logged once, with the file's name and its cause:
