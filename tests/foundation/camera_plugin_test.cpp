@@ -11,6 +11,10 @@
 
 namespace {
 
+// The build's camera plug-ins, and the folder of the faulty ones.
+std::string Plugins() { return BuiltInPath("QM_PLUGIN_DIR", QM_PLUGIN_DIR); }
+std::string BrokenPlugins() { return BuiltInPath("QM_BROKEN_PLUGIN_DIR", QM_BROKEN_PLUGIN_DIR); }
+
 struct PluginFolder {
     explicit PluginFolder(const std::string& folder) { SetCameraPluginFolder(folder); }
     ~PluginFolder() { SetCameraPluginFolder(""); }
@@ -45,7 +49,7 @@ TEST(CameraModuleFor, FirstMatchingRowCaseSensitive)
 
 TEST(DynaCam, BindsAndCallsOurModule)
 {
-    PluginFolder folder(BuiltInPath("QM_PLUGIN_DIR", QM_PLUGIN_DIR));
+    PluginFolder folder(Plugins());
     CDynaCam* cam = nullptr;
     ASSERT_TRUE(CreateCameraPlugin(&cam, 0, 0, "frames.seq", 16, 8, 1, 24));
     ASSERT_NE(cam, nullptr);
@@ -71,13 +75,13 @@ TEST(DynaCam, RefusesMissingExportsRelativeNamesAndUnknownModules)
 {
     LogCapture log;
     {
-        PluginFolder folder(BuiltInPath("QM_BROKEN_PLUGIN_DIR", QM_BROKEN_PLUGIN_DIR));
+        PluginFolder folder(BrokenPlugins());
         CDynaCam* cam = nullptr;
         EXPECT_FALSE(CreateCameraPlugin(&cam, 0, 0, "grab.nok", 8, 8, 1, 8));  // lacks IsLive
         EXPECT_EQ(cam, nullptr);
         EXPECT_TRUE(log.Contains("Error : CDynaCam::Create GetProcAddress IsLive"));
     }
-    PluginFolder folder(BuiltInPath("QM_PLUGIN_DIR", QM_PLUGIN_DIR));
+    PluginFolder folder(Plugins());
     CDynaCam cam;
     for (const char* module : {"../plugins/Fenwarrick.dll", "/tmp/Fenwarrick.dll", "", "Nothing.dll"}) {
         EXPECT_FALSE(cam.Create(module, 0, 0, "src", 8, 8, 1, 8)) << module;
@@ -99,7 +103,7 @@ TEST(DynaCam, RefusesMissingExportsRelativeNamesAndUnknownModules)
 
 TEST(CamSource, DeliversFramesFromThePlugin)
 {
-    PluginFolder folder(BuiltInPath("QM_PLUGIN_DIR", QM_PLUGIN_DIR));
+    PluginFolder folder(Plugins());
     for (int bits : {8, 24}) {
         CCamSource source;
         ASSERT_TRUE(source.Create(32, 16, bits, 0, 0, 1));
@@ -140,7 +144,7 @@ TEST(CamSource, WithoutPluginIsAPlainImage)
 
 TEST(CreateImageSource, MakesEachKindAndFallsBack)
 {
-    PluginFolder folder(BuiltInPath("QM_PLUGIN_DIR", QM_PLUGIN_DIR));
+    PluginFolder folder(Plugins());
     imgtest::TempDir dir("factory");
     QImage picture(6, 4, QImage::Format_RGB888);
     picture.fill(Qt::red);
