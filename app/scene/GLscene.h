@@ -134,8 +134,6 @@ private:
     // The 10 ms step of the editing feed ("Clear" is consumed even when not fed).
     void FeedStep(CGLcamera* view, bool radarTookInput);
     void RenderModels(CGLcamera* view);
-    // Reads the input controller for the editing feed.
-    static TrackEditInput ReadEditInput();
     bool PickGround(CGLcamera* view, int x, int y, CVec3& point);
 
     CLuaScript m_scripts[kSceneScriptCount];

@@ -80,18 +80,8 @@ void CGLscene::FeedStep(CGLcamera* view, bool radarTookInput)
     state.editMode = g_InputState.IsEditMode();
     state.captured = g_InputState.IsCaptured();
     state.radarTookInput = radarTookInput;
-    m_feed.Step(m_trackSets.GetEdited(), ReadEditInput(), state, *view->GetPosition(),
+    m_feed.Step(m_trackSets.GetEdited(), CTrackEditFeed::Read(g_InputState), state, *view->GetPosition(),
                 [this, view](int x, int y, CVec3& p) { return PickGround(view, x, y, p); }, m_lookup);
-}
-
-TrackEditInput CGLscene::ReadEditInput()
-{
-    TrackEditInput in;
-    g_InputState.GetMousePos(in.x, in.y);
-    in.button = g_InputState.GetButton();
-    in.modifier = g_InputState.GetModifier(in.backspace);
-    in.key = g_InputState.GetKey();
-    return in;
 }
 
 bool CGLscene::PickGround(CGLcamera* view, int x, int y, CVec3& point)

@@ -12,6 +12,22 @@ int CTrackEditFeed::KeyCode(const TrackEditInput& in)
     return modifier | in.key;
 }
 
+bool CTrackEditFeed::IsPressOnly(int code)
+{
+    return code == CSplineDot::kKeyDelete || code == CSplineDot::kKeyBack || code == CSplineDot::kKeyOptimize;
+}
+
+TrackEditInput CTrackEditFeed::Read(CInputState& input)
+{
+    TrackEditInput in;
+    input.GetMousePos(in.x, in.y);
+    in.button = input.GetButton();
+    in.modifier = input.GetModifier(in.backspace);
+    in.key = input.GetKey();
+    in.presses = input.TakePresses();
+    return in;
+}
+
 void CTrackEditFeed::Step(CSplineDot& set, const TrackEditInput& in, const TrackEditState& state, const CVec3& eye,
                           const Picker& pick, const Lookup& lookup)
 {
@@ -25,6 +41,9 @@ void CTrackEditFeed::Step(CSplineDot& set, const TrackEditInput& in, const Track
 
 void CTrackEditFeed::Feed(CSplineDot& set, const TrackEditInput& in, const CVec3& eye, const Picker& pick)
 {
+    for (int i = 0; i < in.presses.count; ++i)
+        set.KeyDown(in.presses.codes[i]);
+
     TrackEditInput alone = in;
     alone.key = 0;
     const int modifier = KeyCode(alone);
@@ -36,7 +55,7 @@ void CTrackEditFeed::Feed(CSplineDot& set, const TrackEditInput& in, const CVec3
     if (code != m_lastKey) {
         m_lastKey = code;
         // the key running out leaves a modifier already sent on its own
-        if (code != 0 && (in.key != 0 || !m_modifierSent))
+        if (code != 0 && !IsPressOnly(code) && (in.key != 0 || !m_modifierSent))
             set.KeyDown(code);
         if (in.key == 0)
             m_modifierSent = true;

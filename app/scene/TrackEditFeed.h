@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/core/InputState.h"
 #include "foundation/math/Vec3.h"
 
 #include <functional>
@@ -13,6 +14,7 @@ struct TrackEditInput {
     int modifier = 0; // 8 Backspace or Ctrl, 4 Shift, 46 Delete
     bool backspace = false; // modifier 8 comes from a real Backspace
     int key = 0;
+    CInputState::KeyPresses presses; // made since the last reading
 };
 
 // What the frame knows at a 10 ms step.
@@ -23,9 +25,10 @@ struct TrackEditState {
 };
 
 // Turns the user's input into editing calls on the edited track set, at most
-// every 10 ms. Remembers the last cursor, key code and button state, so each
-// change is sent once; the one-shot key running out does not send the modifier
-// under it again.
+// every 10 ms. Each press of Delete, Backspace or 'O' is sent once, in press order,
+// with the code it gave when it was made. Remembers the last cursor, key code and
+// button state, so each other change is sent once; the one-shot key running out
+// does not send the modifier under it again.
 class CTrackEditFeed {
 public:
     // The world point under a window point (picked on the plane z = 75 and lifted
@@ -37,17 +40,24 @@ public:
     static constexpr double kNearest = 100.0;
     static constexpr double kFarthest = 250000.0;
 
+    // Reads the input for one step, taking the presses queued there.
+    static TrackEditInput Read(CInputState& input);
+
     // One 10 ms step. The panel's "Clear" button is looked up (and so consumed)
     // every step, and clears the set only in edit mode when it has hosts. The set
-    // is fed only in edit mode, without capture, when the radar did not take the input.
+    // is fed only in edit mode, without capture, when the radar did not take the
+    // input; presses read in any other step are dropped.
     void Step(CSplineDot& set, const TrackEditInput& in, const TrackEditState& state, const CVec3& eye,
               const Picker& pick, const Lookup& lookup);
-    // The feeding part of Step: keys, cursor moves and button edges, in that order.
+    // The feeding part of Step: presses and keys, cursor moves and button edges, in
+    // that order.
     void Feed(CSplineDot& set, const TrackEditInput& in, const CVec3& eye, const Picker& pick);
 
     // Modifier OR key, where modifier 8 counts only for a real Backspace (Ctrl is
     // the radar's, and would remove the picked host).
     static int KeyCode(const TrackEditInput& in);
+    // The codes that edit the set (Delete, Backspace, 'O'): sent only for presses.
+    static bool IsPressOnly(int code);
 
 private:
     // A new pointer position, picked on the ground, goes to the set (with the

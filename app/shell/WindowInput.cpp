@@ -1,5 +1,6 @@
 #include "app/shell/WindowInput.h"
 
+#include "app/scene/TrackEditFeed.h"
 #include "app/shell/ShellState.h"
 #include "foundation/core/InputState.h"
 #include "platform/VirtualKeys.h"
@@ -34,7 +35,8 @@ WindowAction OnKeyDown(int key, const HeldModifiers& held, CInputState& input, C
     if (IsModifierKey(key)) {
         if (held.IsRepeat())
             return WindowAction::None;  // the refresh keeps the modifier
-        held.Apply(input);
+        const bool editKey = key == vk::kBack || key == vk::kDelete;
+        held.Apply(input, editKey ? held.PressCode(0) : 0);
         return key == vk::kShift || key == vk::kControl ? CursorForModifierKey(input) : WindowAction::None;
     }
     switch (key) {
@@ -50,7 +52,7 @@ WindowAction OnKeyDown(int key, const HeldModifiers& held, CInputState& input, C
     case 'S': input.SetForward(-1); break;
     case kKeyO:
         if (!held.IsRepeat())  // one key event per press
-            input.SetKey(kKeyO);
+            input.SetKey(kKeyO, held.PressCode(kKeyO));
         break;
     case vk::kF1:
         // the render thread copies the pose before it selects view 0
@@ -150,11 +152,19 @@ int HeldModifiers::Modifier(bool& backspace) const
     return shift ? CInputState::kModShift : 0;
 }
 
-void HeldModifiers::Apply(CInputState& input) const
+void HeldModifiers::Apply(CInputState& input, int press) const
 {
     bool backspace = false;
     const int modifier = Modifier(backspace);
-    input.SetModifier(modifier, backspace);
+    input.SetModifier(modifier, backspace, press);
+}
+
+int HeldModifiers::PressCode(int key) const
+{
+    TrackEditInput in;
+    in.modifier = Modifier(in.backspace);
+    in.key = key;
+    return CTrackEditFeed::KeyCode(in);
 }
 
 bool HeldModifiers::Refresh(CInputState& input) const

@@ -38,8 +38,9 @@ void OnWheel(int delta, CInputState& input);
 // (it does not get the code back then). While neither is held, a held Shift or
 // Ctrl gives its code, the one pressed last of the two. Other keys never change
 // the modifier.
-// Auto-repeats are not presses: each press of Backspace, Delete or 'O' reaches the
-// input once. The modifier lives 100 ms: Refresh keeps it while its key is held.
+// Auto-repeats are not presses: each press of Backspace, Delete or 'O' is queued on
+// the input once, with the code the held keys give it for the track editing. The
+// modifier lives 100 ms: Refresh keeps it while its key is held.
 class HeldModifiers {
 public:
     // Every key press (auto-repeated ones too) and every real release; keeps the
@@ -47,8 +48,11 @@ public:
     void OnKey(int vk, bool down, CInputState& input);
     // The press seen last was an auto-repeat of a held key.
     bool IsRepeat() const { return m_repeat; }
-    // Writes the modifier the held keys give, 0 when none.
-    void Apply(CInputState& input) const;
+    // Writes the modifier the held keys give, 0 when none, with a `press` code to
+    // queue (0: none).
+    void Apply(CInputState& input, int press = 0) const;
+    // The code a press of `key` gives the track editing with the keys held now.
+    int PressCode(int key) const;
     // Writes it again while a key giving one is held; true when it did.
     bool Refresh(CInputState& input) const;
     // The window lost the keyboard: the releases will not come.

@@ -69,11 +69,12 @@ int CInputState::GetKey()
     return m_key;
 }
 
-void CInputState::SetKey(int key)
+void CInputState::SetKey(int key, int press)
 {
     std::lock_guard lock(m_lock);
     m_key = key;
     m_timeKey = m_timeLastInput = Now();
+    QueuePress(press);
 }
 
 int CInputState::GetModifier()
@@ -82,12 +83,27 @@ int CInputState::GetModifier()
     return m_modifier;
 }
 
-void CInputState::SetModifier(int modifier, bool backspace)
+void CInputState::SetModifier(int modifier, bool backspace, int press)
 {
     std::lock_guard lock(m_lock);
     m_modifier = modifier;
     m_backspace = backspace;
     m_timeModifier = m_timeLastInput = Now();
+    QueuePress(press);
+}
+
+void CInputState::QueuePress(int code)
+{
+    if (code != 0 && m_presses.count < KeyPresses::kMax)
+        m_presses.codes[m_presses.count++] = code;
+}
+
+CInputState::KeyPresses CInputState::TakePresses()
+{
+    std::lock_guard lock(m_lock);
+    const KeyPresses taken = m_presses;
+    m_presses.count = 0;
+    return taken;
 }
 
 int CInputState::GetModifier(bool& backspace)

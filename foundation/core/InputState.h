@@ -5,7 +5,8 @@
 
 // The user's input as the GUI thread leaves it for the render thread. Short-lived
 // events (key, wheel, mouse movement, modifier) carry time stamps and are cleared
-// by Expire once they are old enough.
+// by Expire once they are old enough. Presses of the track-edit keys are also
+// queued, each once, until the render thread takes them.
 //
 // Times are milliseconds of the process's monotonic clock (platform::NowMs), held
 // as doubles; callers comparing against GetLastInputTime use CInputState::Now().
@@ -21,6 +22,14 @@ public:
 
     static constexpr double kKeyLifeMs = 33.0;       // key, wheel, mouse movement
     static constexpr double kModifierLifeMs = 100.0;  // modifier
+
+    // The presses waiting for the track editing, oldest first: the code each gave
+    // when it was made. Presses beyond kMax waiting are dropped.
+    struct KeyPresses {
+        static constexpr int kMax = 32;
+        int count = 0;
+        int codes[kMax] = {};
+    };
 
     // A time source other than the monotonic clock is for tests.
     explicit CInputState(TimeSource source = nullptr);
@@ -38,12 +47,13 @@ public:
     void SetCaptured(bool captured);
 
     int GetKey();
-    void SetKey(int key);
+    // A `press` code other than 0 is queued with the key, under the same lock.
+    void SetKey(int key, int press = 0);
 
     int GetModifier();
     // Backspace and Ctrl both give modifier 8; `backspace` tells a real Backspace
-    // apart. Both are written and read together.
-    void SetModifier(int modifier, bool backspace = false);
+    // apart. Both are written and read together, with the `press` code as SetKey.
+    void SetModifier(int modifier, bool backspace = false, int press = 0);
     int GetModifier(bool& backspace);
     // True only while the modifier is still 8.
     bool IsBackspace();
@@ -75,6 +85,9 @@ public:
     bool IsEditMode() const { return m_editMode.load(std::memory_order_relaxed); }
     void SetEditMode(bool on) { m_editMode.store(on, std::memory_order_relaxed); }
 
+    // Takes every queued press; they are not returned again.
+    KeyPresses TakePresses();
+
     // Clears the events that are old enough and returns the current time.
     double Expire();
 
@@ -91,6 +104,8 @@ public:
     void SetTimeSource(TimeSource source) { m_timeSource.store(source); }
 
 private:
+    void QueuePress(int code);
+
     std::atomic<ValueGetter> m_valueGetter{nullptr};
     int m_x = 0, m_y = 0;
     int m_dx = 0, m_dy = 0;
@@ -99,6 +114,7 @@ private:
     int m_key = 0;
     int m_modifier = 0;
     bool m_backspace = false;
+    KeyPresses m_presses;
     bool m_shiftHeld = false;
     int m_button = 0;
     int m_strafe = 0;

@@ -7,6 +7,7 @@
 #include "engine/models/GLlight.h"
 #include "foundation/core/InputState.h"
 #include "log_capture.h"
+#include "render_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,29 +24,6 @@ namespace {
 
 double g_now = 0.0;
 double FakeNow() { return g_now; }
-
-// One log of the calls the loop makes into scene and host, in order.
-struct Calls {
-    std::vector<std::string> list;
-    void Add(std::string s) { list.push_back(std::move(s)); }
-    int Count(const std::string& prefix) const
-    {
-        int n = 0;
-        for (const auto& s : list)
-            n += s.rfind(prefix, 0) == 0;
-        return n;
-    }
-    // The calls that start with one of the prefixes, in order.
-    std::vector<std::string> Only(std::initializer_list<const char*> prefixes) const
-    {
-        std::vector<std::string> out;
-        for (const auto& s : list)
-            for (const char* p : prefixes)
-                if (s.rfind(p, 0) == 0)
-                    out.push_back(s);
-        return out;
-    }
-};
 
 struct FakeScene final : IRenderScene {
     explicit FakeScene(Calls& c) : calls(c) {}
@@ -83,23 +61,6 @@ struct FakeStore final : IItemStore {
         return it == items.end() ? "" : it->second;
     }
     bool HasChanged() override { return changed; }
-};
-
-struct FakeHost final : IRenderHost {
-    explicit FakeHost(Calls& c) : calls(c) {}
-    Calls& calls;
-    bool glOk = true;
-    bool InitGL() override
-    {
-        calls.Add("InitGL");
-        return glOk;
-    }
-    void ReleaseGL() override { calls.Add("ReleaseGL"); }
-    void SetVSync(bool on) override { calls.Add(std::string("SetVSync ") + (on ? "1" : "0")); }
-    void PostShowPanel() override { calls.Add("ShowPanel"); }
-    void PostFullScreen(bool on) override { calls.Add(std::string("FullScreen ") + (on ? "1" : "0")); }
-    void PostEndInputCapture() override { calls.Add("EndCapture"); }
-    void ThreadEnded() override { calls.Add("ThreadEnded"); }
 };
 
 struct RenderLoop : ::testing::Test {
@@ -167,11 +128,9 @@ TEST_F(RenderLoop, ViewKeySelectsOnceWithOneResize)
 namespace {
 // Counts the passes where F1's copy and its view 0 came apart: view 0 selected
 // without the copy, or a copy no selection of view 0 followed.
-struct PoseScene final : IRenderScene {
+struct PoseScene final : QuietScene {
     bool copied = false;
     std::atomic<int> torn{0}, f1Served{0};
-    bool Create() override { return true; }
-    void Resize(int, int) override {}
     void SelectView(int index) override
     {
         if (index == 0) {
@@ -190,12 +149,6 @@ struct PoseScene final : IRenderScene {
         torn += copied;
         copied = false;
     }
-    void SetFrameRate(int) override {}
-    void SetWireframe(bool) override {}
-    void SetSpeedFactor(float) override {}
-    void ToggleScriptEditors(bool) override {}
-    void PollScripts() override {}
-    void Free() override {}
 };
 } // namespace
 
@@ -553,20 +506,11 @@ TEST_F(RenderLoop, FailedSetUpIsLoggedAndStillSignals)
 
 namespace {
 // The fake scene with the scene's real frame gate on the loop's clock.
-struct GatedScene final : IRenderScene {
+struct GatedScene final : QuietScene {
     CFrameGate gate;
     int frames = 0;
-    bool Create() override { return true; }
-    void Resize(int, int) override {}
-    void SelectView(int) override {}
-    void CopyPoseToView0() override {}
     void RenderFrame(unsigned now) override { frames += gate.Pass(now / 1000.0); }
     void SetFrameRate(int fps) override { gate.SetFrameRate(fps); }
-    void SetWireframe(bool) override {}
-    void SetSpeedFactor(float) override {}
-    void ToggleScriptEditors(bool) override {}
-    void PollScripts() override {}
-    void Free() override {}
 };
 } // namespace
 

@@ -38,6 +38,14 @@ TrackEditInput At(int x, int y, int button = 0)
     return in;
 }
 
+// The input with one press of a track-edit key made since the last reading.
+TrackEditInput Pressed(TrackEditInput in, int code)
+{
+    in.presses.count = 1;
+    in.presses.codes[0] = code;
+    return in;
+}
+
 TrackHost Line(float x0, int dots)
 {
     TrackHost h;
@@ -178,7 +186,7 @@ TEST(TrackEditFeed, CtrlOverAPickedHostRemovesNothingBackspaceRemovesIt)
 
     TrackEditInput back = ctrl;
     back.backspace = true;
-    feed.Feed(set, back, kEye, FlatPick);
+    feed.Feed(set, Pressed(back, CInputState::kModBackOrCtrl), kEye, FlatPick);
     EXPECT_EQ(set.GetHostCount(), 0);
 }
 
@@ -191,7 +199,8 @@ TEST(TrackEditFeed, AHeldKeyIsSentOnce)
     feed.Feed(set, At(1400, 1000), kEye, FlatPick);
     TrackEditInput o = At(1400, 1000);
     o.key = 'O';
-    for (int i = 0; i < 5; ++i)
+    feed.Feed(set, Pressed(o, 'O'), kEye, FlatPick);
+    for (int i = 0; i < 4; ++i)
         feed.Feed(set, o, kEye, FlatPick);
     int optimised = 0;
     for (const std::string& line : log.Lines())
@@ -199,7 +208,7 @@ TEST(TrackEditFeed, AHeldKeyIsSentOnce)
     EXPECT_EQ(optimised, 1);
     // released and pressed again: sent again
     feed.Feed(set, At(1400, 1000), kEye, FlatPick);
-    feed.Feed(set, o, kEye, FlatPick);
+    feed.Feed(set, Pressed(o, 'O'), kEye, FlatPick);
     optimised = 0;
     for (const std::string& line : log.Lines())
         optimised += line.find("Optimize") != std::string::npos ? 1 : 0;
@@ -257,12 +266,7 @@ void RunKeys(const std::vector<KeyPress>& presses, double endMs, CInputState& in
 void SweepAndFeed(int t, CInputState& input, CTrackEditFeed& feed, CSplineDot& set)
 {
     shell::OnMouseMove(900 + 2 * t, 1000, g_now, input);
-    TrackEditInput in;
-    input.GetMousePos(in.x, in.y);
-    in.button = input.GetButton();
-    in.modifier = input.GetModifier(in.backspace);
-    in.key = input.GetKey();
-    feed.Feed(set, in, kEye, FlatPick);
+    feed.Feed(set, CTrackEditFeed::Read(input), kEye, FlatPick);
 }
 
 // Returns the dots removed from one 12-dot track while sweeping along it.
@@ -443,6 +447,44 @@ TEST(TrackEditFeed, StepFeedsOnlyInEditModeWithoutCaptureOrRadar)
         state.radarTookInput = c.radar;
         feed.Step(set, At(700, 0), state, kEye, FlatPick, nullptr);
         EXPECT_EQ(set.m_Cursor.x == 700.0f, c.fed) << c.edit << c.captured << c.radar;
+    }
+}
+
+// The presses are taken at every step: one made while the set is not fed is gone,
+// it does not act once editing resumes.
+TEST(TrackEditFeed, APressMadeWhileTheSetIsNotFedNeverActsLater)
+{
+    struct Case {
+        bool edit, captured, radar;
+    } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+    for (const Case& c : cases) {
+        LogCapture log;
+        g_now = 0.0;
+        CInputState input(&FakeNow);
+        CShellState shell;
+        shell::HeldModifiers held;
+        CTrackEditFeed feed;
+        CSplineDot set;
+        set.m_Hosts.push_back(Line(1000.0f, 8));
+        TrackEditState editing;
+        editing.editMode = true;
+        shell::OnMouseMove(1400, 1000, g_now, input);
+        feed.Step(set, CTrackEditFeed::Read(input), editing, kEye, FlatPick, nullptr);  // picks the third dot
+        for (int vk : {int('O'), kDelete, kBack}) {
+            held.OnKey(vk, true, input);
+            shell::OnKeyDown(vk, held, input, shell);
+            held.OnKey(vk, false, input);
+            shell::OnKeyUp(vk, held, input);
+        }
+        TrackEditState off = editing;
+        off.editMode = c.edit;
+        off.captured = c.captured;
+        off.radarTookInput = c.radar;
+        feed.Step(set, CTrackEditFeed::Read(input), off, kEye, FlatPick, nullptr);
+        feed.Step(set, CTrackEditFeed::Read(input), editing, kEye, FlatPick, nullptr);
+        EXPECT_EQ(set.GetHostCount(), 1) << c.edit << c.captured << c.radar;
+        EXPECT_EQ(set.m_Hosts[0].dots.size(), 8u) << c.edit << c.captured << c.radar;
+        EXPECT_FALSE(log.Contains("KeyDown  Optimize")) << c.edit << c.captured << c.radar;
     }
 }
 

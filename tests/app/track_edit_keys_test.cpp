@@ -1,0 +1,266 @@
+// Taps and holds of the track-edit keys ('O', Delete, Backspace) through the whole
+// path: the window's key handlers on the input controller, the render loop, and a
+// scene with the frame gate and the 10 ms rule feeding a real track set.
+#include "app/scene/FrameGate.h"
+#include "app/scene/TrackEditFeed.h"
+#include "app/shell/RenderLoop.h"
+#include "app/shell/ShellState.h"
+#include "app/shell/WindowInput.h"
+#include "foundation/core/InputState.h"
+#include "log_capture.h"
+#include "render_fakes.h"
+#include "tracks/SplineDot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double g_clock = 0.0;  // ms
+double Clock() { return g_clock; }
+
+constexpr int kBack = 8, kDelete = 46, kO = 'O';
+constexpr int kTracks = 36;
+constexpr double kSpinMs = 0.25;  // a pass that draws nothing
+
+// A key held from `down` to `up` (ms).
+struct KeyHold {
+    int vk;
+    double down, up;
+};
+
+// The window's thread: the key presses with X's auto-repeat (after 660 ms, then
+// every 40 ms; releases of repeats never reach the handlers), the releases, the
+// window's 50 ms modifier refresh, and the pointer sweeping along y = 1000 from
+// x = 900 at 2 units a millisecond.
+class Window {
+public:
+    Window(const std::vector<KeyHold>& keys, double endMs, CInputState& input) : m_input(input)
+    {
+        for (const KeyHold& k : keys) {
+            m_events.push_back({k.down, Event::Down, k.vk});
+            for (double t = k.down + 660.0; t < k.up; t += 40.0)
+                m_events.push_back({t, Event::Down, k.vk});
+            m_events.push_back({k.up, Event::Up, k.vk});
+        }
+        for (double t = 25.0; t < endMs; t += 50.0)
+            m_events.push_back({t, Event::Refresh, 0});
+        for (double t = 0.0; t < endMs; t += 1.0)
+            m_events.push_back({t, Event::Move, 0});
+        std::stable_sort(m_events.begin(), m_events.end(),
+                         [](const Event& a, const Event& b) { return a.t < b.t; });
+    }
+
+    // Handles everything due until `t`, each at its own time; the clock ends at `t`.
+    void RunUntil(double t)
+    {
+        for (; m_next < m_events.size() && m_events[m_next].t <= t; ++m_next) {
+            const Event& e = m_events[m_next];
+            g_clock = std::max(g_clock, e.t);
+            switch (e.kind) {
+            case Event::Down:
+            case Event::Up:
+                m_held.OnKey(e.vk, e.kind == Event::Down, m_input);
+                if (e.kind == Event::Down)
+                    shell::OnKeyDown(e.vk, m_held, m_input, m_shell);
+                else
+                    shell::OnKeyUp(e.vk, m_held, m_input);
+                break;
+            case Event::Refresh: m_held.Refresh(m_input); break;
+            case Event::Move: shell::OnMouseMove(900 + int(2.0 * e.t), 1000, e.t, m_input); break;
+            }
+        }
+        g_clock = std::max(g_clock, t);
+    }
+
+private:
+    struct Event {
+        double t;
+        enum Kind { Down, Up, Refresh, Move } kind;
+        int vk;
+    };
+    CInputState& m_input;
+    CShellState m_shell;
+    shell::HeldModifiers m_held;
+    std::vector<Event> m_events;
+    size_t m_next = 0;
+};
+
+// The ground under the cursor: window x and y are world x and y on z = 0.
+bool FlatPick(int x, int y, CVec3& p)
+{
+    p = CVec3(float(x), float(y), 0.0f);
+    return true;
+}
+
+// How the frames go.
+struct Frames {
+    double frameMs;  // the work of one drawn frame
+    int fps = 0;     // the frame-rate cap; 0: the default
+    bool readLate = false;  // the input read at the end of the frame's work, not its start
+    double stallFrom = -1.0, stallMs = 0.0;  // the first frame from then on stands still this long
+};
+
+// The scene's frame as far as editing goes: the frame gate on the clock, the
+// frame's work, and the 10 ms rule on the time the loop hands it.
+struct EditingScene final : QuietScene {
+    EditingScene(Window& w, CInputState& in, const Frames& f) : window(w), input(in), frames(f)
+    {
+        // two-dot tracks standing across the pointer's path, 200 units apart: the
+        // pointer always has a dot within reach, so a press acts wherever it lands
+        for (int i = 0; i < kTracks; ++i) {
+            TrackHost h;
+            const float x = 1000.0f + 200.0f * float(i);
+            h.dots = {CVec3(x, 1000.0f, 0.0f), CVec3(x, 1600.0f, 0.0f)};
+            set.m_Hosts.push_back(std::move(h));
+        }
+    }
+    void RenderFrame(unsigned nowMs) override
+    {
+        if (!gate.Pass(g_clock / 1000.0)) {
+            window.RunUntil(g_clock + kSpinMs);
+            return;
+        }
+        double work = frames.frameMs;
+        if (frames.stallFrom >= 0.0 && g_clock >= frames.stallFrom) {
+            work = frames.stallMs;  // a breakpoint, a long script call
+            frames.stallFrom = -1.0;
+        }
+        if (!frames.readLate)
+            EditStep(nowMs);
+        window.RunUntil(g_clock + work);
+        if (frames.readLate)
+            EditStep(nowMs);
+    }
+    void SetFrameRate(int fps) override { gate.SetFrameRate(fps); }
+
+    void EditStep(unsigned nowMs)
+    {
+        if (nowMs - last10ms <= 10u)
+            return;
+        last10ms = nowMs;
+        TrackEditState editing;
+        editing.editMode = true;
+        feed.Step(set, CTrackEditFeed::Read(input), editing, CVec3(0.0f, 0.0f, 0.0f), FlatPick, nullptr);
+    }
+
+    Window& window;
+    CInputState& input;
+    Frames frames;
+    CFrameGate gate;
+    unsigned last10ms = 0;
+    CTrackEditFeed feed;
+    CSplineDot set;
+};
+
+struct Effects {
+    int optimised = 0;  // "KeyDown  Optimize" lines
+    int removed = 0;    // tracks removed
+    bool operator==(const Effects& o) const { return optimised == o.optimised && removed == o.removed; }
+};
+
+// Runs the keys through the window, the loop and the scene until `endMs`.
+Effects RunKeys(const std::vector<KeyHold>& keys, double endMs, const Frames& frames)
+{
+    LogCapture log;
+    g_clock = 0.0;
+    CInputState input(&Clock);
+    Window window(keys, endMs, input);
+    EditingScene scene(window, input, frames);
+    if (frames.fps > 0)
+        scene.SetFrameRate(frames.fps);
+    CShellState state;
+    Calls calls;
+    FakeHost host(calls);
+    CRenderLoop loop(state, scene, nullptr, host, input);
+    loop.Start();
+    while (g_clock < endMs)
+        loop.Pass();
+    Effects e;
+    e.removed = kTracks - scene.set.GetHostCount();
+    for (const std::string& line : log.Lines())
+        e.optimised += line.find("CSplineDot::KeyDown  Optimize") != std::string::npos;
+    return e;
+}
+
+std::string Describe(const Effects& e)
+{
+    return std::to_string(e.optimised) + " optimised, " + std::to_string(e.removed) + " removed";
+}
+
+TEST(TrackEditKeys, EveryPressActsOnceAtAnyFrameTime)
+{
+    struct Rate {
+        const char* name;
+        double frameMs;
+        int fps;  // 0: the default rate
+    } rates[] = {{"5 ms", 5, 0},   {"16 ms", 16, 0},   {"25 ms", 25, 0},       {"50 ms", 50, 0},
+                 {"100 ms", 100, 0}, {"150 ms", 150, 0}, {"cap 10, 5 ms", 5, 10}};
+    struct Keys {
+        const char* name;
+        int held;  // a key held from the start, 'O' pressed 600 ms later; 0: none
+        int vk;
+        Effects effects;
+    } keyRows[] = {
+        {"O", 0, kO, {1, 0}},
+        {"Delete", 0, kDelete, {0, 1}},
+        {"Backspace", 0, kBack, {0, 1}},
+        {"O with Delete held", kDelete, kO, {0, 1}},      // the Delete; 'O' with it gives a code that does nothing
+        {"O with Backspace held", kBack, kO, {1, 1}},
+    };
+    const double taps[] = {12.0, 60.0, 1000.0};
+    const double phases[] = {0.0, 0.29, 0.53, 0.81};
+
+    for (const Rate& f : rates) {
+        const double period = std::max(f.frameMs, 1000.0 / (f.fps > 0 ? f.fps : 60));
+        for (bool late : {false, true})
+            for (double phase : phases)
+                for (double tap : taps)
+                    for (const Keys& k : keyRows) {
+                        const double t0 = 1000.0 + phase * period;  // the pointer has picked a dot by then
+                        std::vector<KeyHold> keys;
+                        double end = t0 + tap;
+                        if (k.held != 0) {
+                            // after the held key's press is surely taken, and the pointer has moved on
+                            keys.push_back({k.held, t0, t0 + 600.0 + tap + 100.0});
+                            keys.push_back({k.vk, t0 + 600.0, t0 + 600.0 + tap});
+                            end += 700.0;
+                        } else {
+                            keys.push_back({k.vk, t0, t0 + tap});
+                        }
+                        Frames frames{f.frameMs, f.fps};
+                        frames.readLate = late;
+                        const Effects got = RunKeys(keys, end + 600.0, frames);
+                        char row[160];
+                        std::snprintf(row, sizeof row, "%s, %.0f ms %s, %s frames, read %s, press at %.2f of the pass",
+                                      k.name, tap, tap > 100 ? "hold" : "tap", f.name, late ? "late" : "early", phase);
+                        EXPECT_TRUE(got == k.effects) << row << ": " << Describe(got) << ", want "
+                                                      << Describe(k.effects);
+                    }
+    }
+}
+
+// Stopped at a breakpoint or in a long script call, the scene reads nothing for two
+// seconds; a press made meanwhile acts once in the first step after it.
+TEST(TrackEditKeys, APressWhileTheSceneStandsStillActsOnceAfterIt)
+{
+    struct Case {
+        const char* name;
+        int vk;
+        Effects effects;
+    } cases[] = {{"O", kO, {1, 0}}, {"Delete", kDelete, {0, 1}}, {"Backspace", kBack, {0, 1}}};
+    for (const Case& c : cases)
+        for (double tap : {12.0, 60.0}) {
+            Frames frames{20.0};
+            frames.stallFrom = 1000.0;
+            frames.stallMs = 2000.0;
+            const Effects got = RunKeys({{c.vk, 1500.0, 1500.0 + tap}}, 3600.0, frames);
+            EXPECT_TRUE(got == c.effects) << c.name << ", " << tap << " ms: " << Describe(got);
+        }
+}
+
+} // namespace
