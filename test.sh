@@ -70,37 +70,29 @@ status=0
 # every client of the display), share the one display: they run one at a time,
 # after the others (a parameterised test's name starts with its instance
 # prefix, "Cases/"). A display test can lose its X connection on a loaded machine:
-# the failed ones run once more, alone, by name (test numbers are not stable
-# between two runs); a test that fails again fails the run.
+# qm_ctest runs the failed ones once more, alone, by name; a test that fails again
+# fails the run. A test's time limit is its TIMEOUT (cmake/QmHelpers.cmake).
 serial='^([A-Za-z]+/)?((ShellWindow|[A-Za-z]*Program[A-Za-z]*|LuaEditorWindow|DibClipboardGui)\.|WidgetFixture\.Clipboard)'
-run_tests() {
-  if ! (cd build && ctest --output-on-failure --timeout 600 "$@"); then
-    echo "== rerunning the failed tests once"
-    local failed="build/Testing/Temporary/LastTestsFailed.log" names
-    names=$( (sed 's/^[0-9]*://' "$failed" 2>/dev/null || true) | sed 's/[][\\.*^$+?(){}|]/\\&/g' | paste -sd'|' -)
-    if [ -z "$names" ]; then
-      status=1
-      return
-    fi
-    (cd build && ctest --output-on-failure --timeout 600 -R "^($names)\$") || status=1
-  fi
-}
-run_tests -j "$jobs" -E "$serial"
-run_tests -R "$serial"
+qm_ctest build -j "$jobs" -E "$serial" || status=1
+qm_ctest build -R "$serial" || status=1
 
 echo "== sanitizer tests"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$QM_ROOT/tests/lsan.supp"
-(cd build-asan && ctest --output-on-failure -j "$jobs" -L headless --timeout 900) || status=1
+qm_ctest build-asan -j "$jobs" -L headless || status=1
 
+# Each program runs from a folder inside the test home, so what it writes in its
+# working folder (its log, quillmont.log) goes with the home; one that has not
+# ended after 15 minutes is stopped and named, with the end of its log.
 echo "== thread sanitizer tests"
+tsan_work="$test_home/tsan"
+mkdir "$tsan_work"
 for t in "${tsan_targets[@]}"; do
-  bin=$(find build-tsan/tests -name "$t" -type f -executable | head -n1)
+  bin=$(find "$QM_ROOT/build-tsan/tests" -name "$t" -type f -executable | head -n1)
   echo "-- $t"
-  if ! TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$bin" --gtest_brief=1 >"build-tsan/$t.log" 2>&1; then
-    tail -n 60 "build-tsan/$t.log"; echo "$t (tsan): FAILED"; status=1
-  fi
+  (cd "$tsan_work" && qm_run_limited 900 "$t (tsan)" "$QM_ROOT/build-tsan/$t.log" \
+    env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$bin" --gtest_brief=1) || status=1
 done
 
 # As root, the headless tests run once more as an unprivileged user (nobody, the
@@ -118,8 +110,9 @@ if [ "$(id -u)" -eq 0 ]; then
     env HOME="$own" QM_UNPRIVILEGED_UID="$nobody" QM_DATA_DIR="$own/data"
     QM_PLUGIN_DIR="$own/plugins" QM_BROKEN_PLUGIN_DIR="$own/plugins-broken")
   programs=$(find build/tests -name '*_tests' -type f -executable ! -name gui_tests | LC_ALL=C sort)
-  mkdir -p "$own/bin"
-  cp -R data "$own/data"
+  mkdir -p "$own/bin" "$own/data"
+  # the program's log is not shipped data (and may be large)
+  find data -mindepth 1 -maxdepth 1 ! -name quillmont.log ! -name quillmont.log.1 -exec cp -R -t "$own/data" {} +
   cp -R build/plugins build/plugins-broken "$own/"
   for t in $programs; do cp "$t" "$own/bin/"; done
   chown -R "$nobody:$nobody" "$own"
@@ -137,11 +130,11 @@ if [ "$(id -u)" -eq 0 ]; then
   else
     for t in $programs; do
       name=$(basename "$t")
-      log="build/unprivileged-$name.log"
+      log="$QM_ROOT/build/unprivileged-$name.log"
       echo "-- $name"
-      if ! (cd "$own/bin" && "${as_nobody[@]}" "./$name" --gtest_brief=1) >"$log" 2>&1; then
-        tail -n 60 "$log"; echo "$name (unprivileged): FAILED"; status=1
-      fi
+      # stopped after 15 minutes, the user change included
+      (cd "$own/bin" && qm_run_limited 900 "$name (unprivileged)" "$log" \
+        "${as_nobody[@]}" "./$name" --gtest_brief=1) || status=1
       ran=$((ran + 1))
       passed=$((passed + $(gtest_count PASSED "$log"))) skipped=$((skipped + $(gtest_count SKIPPED "$log")))
     done
@@ -154,15 +147,22 @@ fi
 
 if [ $have_fuzz -eq 1 ]; then
   echo "== fuzz targets"
-  for f in build-fuzz/tests/fuzz/*_fuzz; do
+  # Run from a folder inside the test home: the targets log to quillmont.log in
+  # their working folder. What one finds (crash-, leak-, timeout-, oom-, slow-unit-
+  # files) goes to build-fuzz/artifacts/<target>/.
+  fuzz_work="$test_home/fuzz"
+  mkdir "$fuzz_work"
+  for f in "$QM_ROOT"/build-fuzz/tests/fuzz/*_fuzz; do
     name=$(basename "$f")
-    corpus="build-fuzz/corpus/$name"; mkdir -p "$corpus"
-    seeds="tests/fuzz/corpus/$name"; [ -d "$seeds" ] || seeds=""
+    corpus="$QM_ROOT/build-fuzz/corpus/$name"; mkdir -p "$corpus"
+    artifacts="$QM_ROOT/build-fuzz/artifacts/$name"; mkdir -p "$artifacts"
+    seeds="$QM_ROOT/tests/fuzz/corpus/$name"; [ -d "$seeds" ] || seeds=""
     # each target names its largest input in a "// fuzz max_len: N" line
-    maxlen=$(sed -n 's|^// fuzz max_len: \([0-9]*\).*|\1|p' "tests/fuzz/$name.cpp" | head -n 1)
+    maxlen=$(sed -n 's|^// fuzz max_len: \([0-9]*\).*|\1|p' "$QM_ROOT/tests/fuzz/$name.cpp" | head -n 1)
     echo "-- $name"
-    if ! "$f" -max_total_time="${QM_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 -timeout=10 ${maxlen:+-max_len=$maxlen} "$corpus" $seeds >"build-fuzz/$name.log" 2>&1; then
-      tail -n 40 "build-fuzz/$name.log"; echo "$name: FAILED"; status=1
+    if ! (cd "$fuzz_work" && "$f" -max_total_time="${QM_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 -timeout=10 \
+      -artifact_prefix="$artifacts/" ${maxlen:+-max_len=$maxlen} "$corpus" $seeds) >"$QM_ROOT/build-fuzz/$name.log" 2>&1; then
+      tail -n 40 "$QM_ROOT/build-fuzz/$name.log"; echo "$name: FAILED"; status=1
     fi
   done
 fi

@@ -41,7 +41,11 @@ function(qm_test_folder name)
   else()
     set(_labels headless)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # TIMEOUT is each test's time limit (a ctest --timeout does not override it).
+  # Every ctest call first lists the programs whose list is out of date (all of
+  # them after a configure), and a listing that fails stops the call: a listing's
+  # limit is one a loaded machine does not reach.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES LABELS "${_labels}" TIMEOUT 300)
 endfunction()

@@ -1,15 +1,15 @@
 // Test entry for tests that need a display: one QApplication for all of them.
 #include <QApplication>
 #include <clocale>
-#include <cstring>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::strstr(argv[i], "gtest_list_tests"))
-            return RUN_ALL_TESTS();
+    // Listing needs no display (ctest lists the tests before it runs them).
+    // InitGoogleTest has taken the flag out of argv: ask gtest for it.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
