@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -18,6 +19,7 @@ std::function<void(std::string_view)> g_observer;
 std::string g_path = "quillmont.log";
 int g_fd = -1;
 bool g_openFailed = false;
+std::uint64_t g_bound = std::uint64_t(16) << 20;
 
 void WriteAll(int fd, const char* p, size_t n)
 {
@@ -100,6 +102,12 @@ void SetLogObserver(std::function<void(std::string_view)> observer)
 {
     std::lock_guard lock(g_mutex);
     g_observer = std::move(observer);
+}
+
+std::uint64_t SetLogBound(std::uint64_t bytes)
+{
+    std::lock_guard lock(g_mutex);
+    return std::exchange(g_bound, bytes);
 }
 
 void SetLogFile(const std::string& path)

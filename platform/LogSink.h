@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -15,5 +17,8 @@ void LogWrite(std::string_view line);
 void SetLogObserver(std::function<void(std::string_view)> observer);
 // Where the log file goes ("quillmont.log" in the working folder unless set).
 void SetLogFile(const std::string& path);
+// Tests only: the size at which the log file turns (16 MiB unless set); returns
+// the bound it replaces, for the test to set back.
+std::uint64_t SetLogBound(std::uint64_t bytes);
 
 } // namespace platform
