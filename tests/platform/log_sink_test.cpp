@@ -139,6 +139,26 @@ TEST(LogSink, ALineThatWouldPassTheBoundTurnsTheLog)
     EXPECT_EQ(CountOf(Get(dir.Path() + "/stderr.txt"), "log file"), 0u);
 }
 
+// The new file of a turn made as root in a user's folder is that user's, like
+// the first one (a turn before it also moved a file of the user's).
+TEST(LogSink, TheNewFileOfATurnMadeAsRootIsTheFolderOwners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    constexpr uid_t kNobody = 65534;
+    WorkFolder dir;
+    ASSERT_EQ(::chown(dir.Path().c_str(), kNobody, kNobody), 0);
+    const std::string log = dir.Path() + "/quillmont.log";
+    const LogWithBound bound(log, kBound);
+    StderrToFile err(dir.Path() + "/stderr.txt");
+    Log(1, 11);
+    ASSERT_EQ(Get(log), Lines(11, 11));
+    struct stat st;
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, gid_t(kNobody));
+}
+
 // A line longer than the bound goes whole into an empty file; the next line turns it.
 TEST(LogSink, ALineLongerThanTheBoundDoesNotTurnAnEmptyFile)
 {
