@@ -247,29 +247,43 @@ TEST(LogSink, TheTurnReplacesOnlyAFileThatMayBeWritten)
     }
 }
 
-// When the file cannot be moved (here a folder this user may not write), the log
-// file stops there, with one line on standard error saying why. Root may rename
-// in any folder: test.sh's unprivileged pass runs this.
-TEST(LogSink, AFolderThisUserMayNotWriteStopsTheLogFileAtTheTurn)
+// When the file past the bound may not be moved (it was made write-protected
+// while the log wrote it) or cannot be (a folder this user may not write), the
+// log file stops there, with one line on standard error saying why. Root may
+// rename in any folder, so for root that case is left out; test.sh's
+// unprivileged pass runs it.
+TEST(LogSink, ATurnThatCannotBeMadeStopsTheLogFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may rename in a read-only folder";
-    WorkFolder dir;
-    const std::string folder = dir.Path() + "/data", log = folder + "/quillmont.log";
-    ASSERT_TRUE(fs::create_directory(folder));
-    {
-        const LogWithBound bound(log, kBound);
-        StderrToFile err(dir.Path() + "/stderr.txt");
-        Log(1, 10);
-        ::chmod(folder.c_str(), 0555);
-        Log(11, 12);
-        ::chmod(folder.c_str(), 0755);
+    struct Case {
+        const char* what;
+        const char* path;  // of what is made read-only after ten lines
+        const char* why;
+    } cases[] = {
+        {"a write-protected log", "data/quillmont.log", "write-protected"},
+        {"a folder this user may not write", "data", "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        if (::geteuid() == 0 && std::string(c.path) == "data")
+            continue;
+        WorkFolder dir;
+        const std::string log = dir.Path() + "/data/quillmont.log", readOnly = dir.Path() + "/" + c.path;
+        ASSERT_TRUE(fs::create_directory(dir.Path() + "/data"));
+        {
+            const LogWithBound bound(log, kBound);
+            StderrToFile err(dir.Path() + "/stderr.txt");
+            Log(1, 10);
+            const mode_t mode = fs::is_directory(readOnly) ? 0755 : 0644;
+            ::chmod(readOnly.c_str(), mode & 0555);
+            Log(11, 12);
+            ::chmod(readOnly.c_str(), mode);
+        }
+        const std::string err = Get(dir.Path() + "/stderr.txt");
+        EXPECT_EQ(Get(log), Lines(1, 10)) << c.what;
+        EXPECT_TRUE(Absent(log + ".1")) << c.what;
+        EXPECT_EQ(WithoutNotes(err), Lines(1, 12)) << c.what;
+        EXPECT_EQ(CountOf(err, "log file " + log), 1u) << c.what << ":\n" << err;
+        EXPECT_EQ(CountOf(err, c.why), 1u) << c.what << ":\n" << err;
     }
-    const std::string err = Get(dir.Path() + "/stderr.txt");
-    EXPECT_EQ(Get(log), Lines(1, 10));
-    EXPECT_TRUE(Absent(log + ".1"));
-    EXPECT_EQ(CountOf(err, "log file " + log), 1u) << err;
-    EXPECT_EQ(CountOf(err, "line 0012\n"), 1u) << err;
 }
 
 // Another instance writing the same log turns it first: it moves the file to
