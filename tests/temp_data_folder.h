@@ -6,13 +6,13 @@
 //   TempDataFolder folder;                  // every shipped entry
 //   TempDataFolder folder({"User", "Map"}); // only these entries
 //
-// What the program writes as it runs (Terrain, Radar, Camera, quillmont.log) is
-// left out unless named. Folders that are only read (Map, map, Models, Shader) are
-// linked; every other entry is copied, so writing into it leaves the shipped file
-// alone. While the object lives the log goes to the folder's "quillmont.log";
-// afterwards the default log file comes back. For an empty working folder use
-// WorkFolder itself. Needs QM_DATA_DIR, which every test target defines
-// (tests/built_in_paths.h).
+// What the program writes as it runs (Terrain, Radar, Camera, quillmont.log and
+// quillmont.log.1) is left out unless named. Folders that are only read (Map, map,
+// Models, Shader) are linked; every other entry is copied, so writing into it
+// leaves the shipped file alone. While the object lives the log goes to the
+// folder's "quillmont.log"; afterwards the default log file comes back. For an
+// empty working folder use WorkFolder itself. Needs QM_DATA_DIR, which every
+// test target defines (tests/built_in_paths.h).
 #include "platform/LogSink.h"
 #include "built_in_paths.h"
 #include "work_folder.h"
@@ -41,7 +41,7 @@ public:
 private:
     static bool WrittenByTheProgram(const std::string& name)
     {
-        for (const char* r : {"Terrain", "Radar", "Camera", "quillmont.log"})
+        for (const char* r : {"Terrain", "Radar", "Camera", "quillmont.log", "quillmont.log.1"})
             if (name == r)
                 return true;
         return false;

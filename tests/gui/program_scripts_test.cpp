@@ -76,7 +76,7 @@ public:
     {
         m_dir = NewTempFolder("program");
         for (const auto& e : fs::directory_iterator(QM_DATA_DIR))
-            if (e.path().filename() != "quillmont.log")
+            if (e.path().filename() != "quillmont.log" && e.path().filename() != "quillmont.log.1")
                 fs::copy(e.path(), m_dir / e.path().filename(), fs::copy_options::recursive);
         m_process.setWorkingDirectory(QString::fromStdString(m_dir.string()));
         m_process.setProgram(QM_PROGRAM);

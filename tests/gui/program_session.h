@@ -55,7 +55,7 @@ protected:
         m_dir = NewTempFolder("program");
         for (const auto& e : std::filesystem::directory_iterator(QM_DATA_DIR)) {
             const auto name = e.path().filename();
-            if (name == "quillmont.log")
+            if (name == "quillmont.log" || name == "quillmont.log.1")
                 continue;
             // folders the program only reads are linked; everything it may write is copied
             if (name == "Shader" || name == "Map" || name == "map" || name == "Models")

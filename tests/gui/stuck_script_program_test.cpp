@@ -54,7 +54,7 @@ protected:
         m_dir = NewTempFolder("stuck");
         for (const auto& e : fs::directory_iterator(QM_DATA_DIR)) {
             const auto name = e.path().filename();
-            if (name == "quillmont.log" || name == "Terrain" || name == "Camera" || name == "Radar")
+            if (name == "quillmont.log" || name == "quillmont.log.1" || name == "Terrain" || name == "Camera" || name == "Radar")
                 continue;
             if (name == "Shader" || name == "Map" || name == "map" || name == "Models")
                 fs::create_directory_symlink(e.path(), m_dir / name);
