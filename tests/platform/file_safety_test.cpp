@@ -1,6 +1,7 @@
 #include "platform/LogSink.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "stderr_to_file.h"
 #include "work_folder.h"
 
 #include <gtest/gtest.h>
@@ -160,27 +161,6 @@ TEST(ReadRegularFile, NeverOpensADeviceOrFifoItRefuses)
     if (!haveDevice)
         GTEST_SKIP() << "mknod refused: only the FIFO was tried";
 }
-
-// Standard error of the process goes to a file while the object lives.
-class StderrToFile {
-public:
-    explicit StderrToFile(const std::string& path)
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrToFile()
-    {
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-    }
-
-private:
-    int m_saved = -1;
-};
 
 size_t CountOf(const std::string& text, const std::string& part)
 {

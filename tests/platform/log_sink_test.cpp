@@ -2,6 +2,7 @@
 // file to "<name>.1" and starts a new file at the name. The tests lower the bound
 // to 100 bytes, ten lines "line 0001\n" ... of 10 bytes each.
 #include "platform/LogSink.h"
+#include "stderr_to_file.h"
 #include "work_folder.h"
 
 #include <gtest/gtest.h>
@@ -94,27 +95,6 @@ public:
 
 private:
     std::uint64_t m_old;
-};
-
-// Standard error of the process goes to a file while the object lives.
-class StderrToFile {
-public:
-    explicit StderrToFile(const std::string& path)
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrToFile()
-    {
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-    }
-
-private:
-    int m_saved = -1;
 };
 
 // The lines on both sides of each turn: ten lines fill the file to the bound, the
