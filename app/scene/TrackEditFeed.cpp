@@ -44,21 +44,12 @@ void CTrackEditFeed::Feed(CSplineDot& set, const TrackEditInput& in, const CVec3
     for (int i = 0; i < in.presses.count; ++i)
         set.KeyDown(in.presses.codes[i]);
 
-    TrackEditInput alone = in;
-    alone.key = 0;
-    const int modifier = KeyCode(alone);
-    if (modifier != m_lastModifier) {
-        m_lastModifier = modifier;
-        m_modifierSent = false;
-    }
+    // every other code (Shift's, 'O' with Delete held) goes out when it changes
     const int code = KeyCode(in);
     if (code != m_lastKey) {
         m_lastKey = code;
-        // the key running out leaves a modifier already sent on its own
-        if (code != 0 && !IsPressOnly(code) && (in.key != 0 || !m_modifierSent))
+        if (code != 0 && !IsPressOnly(code))
             set.KeyDown(code);
-        if (in.key == 0)
-            m_modifierSent = true;
     }
 
     // the pointer first: a press or a release belongs where the pointer is now, even

@@ -27,8 +27,7 @@ struct TrackEditState {
 // Turns the user's input into editing calls on the edited track set, at most
 // every 10 ms. Each press of Delete, Backspace or 'O' is sent once, in press order,
 // with the code it gave when it was made. Remembers the last cursor, key code and
-// button state, so each other change is sent once; the one-shot key running out
-// does not send the modifier under it again.
+// button state, so each other change is sent once.
 class CTrackEditFeed {
 public:
     // The world point under a window point (picked on the plane z = 75 and lifted
@@ -66,7 +65,5 @@ private:
 
     int m_lastX = 0, m_lastY = 0;
     int m_lastKey = 0;
-    int m_lastModifier = 0;       // KeyCode without the key
-    bool m_modifierSent = false;  // m_lastModifier went out on its own
     bool m_lastDown = false;
 };
