@@ -256,19 +256,12 @@ void CGLAppDlg::OnSizeOrMove()
 
 void CGLAppDlg::OnKey(QKeyEvent* e, bool down)
 {
-    // X11 auto-repeat sends release/press pairs: only the real release counts
-    if (!down && e->isAutoRepeat())
-        return;
-    const int key = platform::VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
-    m_heldModifiers.OnKey(key, down, g_InputState);
-    if (m_capture.IsActive()) {
-        HandleRawInput(platform::RawInputPacket::Key(uint16_t(key), down));
-        return;
-    }
-    if (key == platform::vk::kReturn)
-        return;  // swallowed, as in a dialog without a default button
-    Perform(down ? shell::OnKeyDown(key, m_heldModifiers, g_InputState, m_state)
-                 : shell::OnKeyUp(key, m_heldModifiers, g_InputState));
+    shell::KeyEvent key;
+    key.vk = platform::VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
+    key.down = down;
+    key.markedRepeat = e->isAutoRepeat();
+    key.time = e->timestamp();
+    Perform(shell::OnKeyEvent(key, m_capture.IsActive(), m_heldModifiers, m_decoder, g_InputState, m_state));
 }
 
 void CGLAppDlg::RefreshHeldModifiers()

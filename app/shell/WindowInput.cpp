@@ -1,6 +1,7 @@
 #include "app/shell/WindowInput.h"
 
 #include "app/scene/TrackEditFeed.h"
+#include "app/shell/RawInputDecoder.h"
 #include "app/shell/ShellState.h"
 #include "foundation/core/InputState.h"
 #include "platform/VirtualKeys.h"
@@ -25,6 +26,21 @@ bool IsModifierKey(int key)
     return key == vk::kBack || key == vk::kShift || key == vk::kControl || key == vk::kDelete;
 }
 } // namespace
+
+WindowAction OnKeyEvent(const KeyEvent& e, bool captured, HeldModifiers& held, CRawInputDecoder& decoder,
+                        CInputState& input, CShellState& state)
+{
+    if (!e.down && e.markedRepeat)
+        return WindowAction::None;  // only the real release counts
+    held.OnKey(e.vk, e.down, e.time, input);
+    if (captured) {
+        const auto result = decoder.Handle(platform::RawInputPacket::Key(uint16_t(e.vk), e.down), input);
+        return result == CRawInputDecoder::Result::Close ? WindowAction::Close : WindowAction::None;
+    }
+    if (e.vk == vk::kReturn)
+        return WindowAction::None;  // swallowed, as in a dialog without a default button
+    return e.down ? OnKeyDown(e.vk, held, input, state) : OnKeyUp(e.vk, held, input);
+}
 
 WindowAction OnKeyDown(int key, const HeldModifiers& held, CInputState& input, CShellState& state)
 {
@@ -116,7 +132,7 @@ void OnWheel(int delta, CInputState& input)
         input.SetWheel(delta > 0 ? 1 : -1);
 }
 
-void HeldModifiers::OnKey(int key, bool down, CInputState& input)
+void HeldModifiers::OnKey(int key, bool down, uint64_t /*time*/, CInputState& input)
 {
     if (key == vk::kShift)
         input.SetShiftHeld(down);

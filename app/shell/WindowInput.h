@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 
 class CInputState;
+class CRawInputDecoder;
 struct CShellState;
 
 // The main window's key, mouse and cursor rules on the input controller and the
@@ -19,6 +21,20 @@ enum class WindowAction {
 };
 
 class HeldModifiers;
+
+// A key event as the window system gives it.
+struct KeyEvent {
+    int vk = 0;
+    bool down = false;
+    bool markedRepeat = false;  // Qt marked it as half of an auto-repeat's release-and-press pair
+    uint64_t time = 0;          // the window system's time stamp in ms; 0: none
+};
+
+// The window's key path: a release Qt marked as an auto-repeat is dropped; `held`
+// sees every other event; then, under capture, the raw-input decoder takes it,
+// else Enter is swallowed and the rest go to OnKeyDown or OnKeyUp.
+WindowAction OnKeyEvent(const KeyEvent& e, bool captured, HeldModifiers& held, CRawInputDecoder& decoder,
+                        CInputState& input, CShellState& state);
 
 // A key press (auto-repeated ones too) and a real release, after `held` saw it.
 WindowAction OnKeyDown(int vk, const HeldModifiers& held, CInputState& input, CShellState& state);
@@ -43,9 +59,9 @@ void OnWheel(int delta, CInputState& input);
 // modifier lives 100 ms: Refresh keeps it while its key is held.
 class HeldModifiers {
 public:
-    // Every key press (auto-repeated ones too) and every real release; keeps the
-    // input's real Shift state.
-    void OnKey(int vk, bool down, CInputState& input);
+    // Every key press (auto-repeated ones too) and every real release, with its
+    // time stamp; keeps the input's real Shift state.
+    void OnKey(int vk, bool down, uint64_t time, CInputState& input);
     // The press seen last was an auto-repeat of a held key.
     bool IsRepeat() const { return m_repeat; }
     // Writes the modifier the held keys give, 0 when none, with a `press` code to

@@ -1,4 +1,5 @@
 #include "app/scene/TrackEditFeed.h"
+#include "app/shell/RawInputDecoder.h"
 #include "app/shell/ShellState.h"
 #include "app/shell/WindowInput.h"
 #include "engine/gl/GLcamera.h"
@@ -234,23 +235,21 @@ void RunKeys(const std::vector<KeyPress>& presses, double endMs, CInputState& in
 {
     CShellState shell;
     shell::HeldModifiers held;
-    auto key = [&](int vk, bool down) {
-        held.OnKey(vk, down, input);
-        if (down)
-            shell::OnKeyDown(vk, held, input, shell);
-        else
-            shell::OnKeyUp(vk, held, input);
+    CRawInputDecoder decoder;
+    // time stamps are the millisecond plus one (0 is none); Qt marks the repeats
+    auto key = [&](int vk, bool down, bool repeat, int t) {
+        shell::OnKeyEvent({vk, down, repeat, uint64_t(t) + 1}, false, held, decoder, input, shell);
     };
     for (int t = 0; t <= int(endMs); ++t) {
         g_now = t;
         for (const KeyPress& k : presses) {
             if (t == int(k.down))
-                key(k.vk, true);
+                key(k.vk, true, false, t);
             else if (t == int(k.up))
-                key(k.vk, false);
+                key(k.vk, false, false, t);
             else if (t > k.down + 660 && t < k.up && (t - int(k.down) - 660) % 40 == 0 && k.vk != kShift &&
                      k.vk != kCtrl)
-                key(k.vk, true);
+                key(k.vk, true, true, t);
         }
         if (t % 50 == 25)
             held.Refresh(input);
@@ -470,11 +469,11 @@ TEST(TrackEditFeed, APressMadeWhileTheSetIsNotFedNeverActsLater)
         editing.editMode = true;
         shell::OnMouseMove(1400, 1000, g_now, input);
         feed.Step(set, CTrackEditFeed::Read(input), editing, kEye, FlatPick, nullptr);  // picks the third dot
+        CRawInputDecoder decoder;
+        uint64_t stamp = 0;
         for (int vk : {int('O'), kDelete, kBack}) {
-            held.OnKey(vk, true, input);
-            shell::OnKeyDown(vk, held, input, shell);
-            held.OnKey(vk, false, input);
-            shell::OnKeyUp(vk, held, input);
+            shell::OnKeyEvent({vk, true, false, ++stamp}, false, held, decoder, input, shell);
+            shell::OnKeyEvent({vk, false, false, ++stamp}, false, held, decoder, input, shell);
         }
         TrackEditState off = editing;
         off.editMode = c.edit;

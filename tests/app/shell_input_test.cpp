@@ -14,11 +14,12 @@ namespace {
 double g_now = 1000.0;
 double FakeNow() { return g_now; }
 
-// A key event as the window passes it on: the held keys first, then the key rules.
+// A key event through the window's key path, each a millisecond after the last.
 WindowAction Key(int vk, bool down, shell::HeldModifiers& held, CInputState& input, CShellState& state)
 {
-    held.OnKey(vk, down, input);
-    return down ? shell::OnKeyDown(vk, held, input, state) : shell::OnKeyUp(vk, held, input);
+    static uint64_t stamp = 0;
+    CRawInputDecoder decoder;
+    return shell::OnKeyEvent({vk, down, false, ++stamp}, false, held, decoder, input, state);
 }
 
 struct ShellInput : ::testing::Test {
