@@ -3,6 +3,7 @@
 // scene with the frame gate and the 10 ms rule feeding a real track set.
 #include "app/scene/FrameGate.h"
 #include "app/scene/TrackEditFeed.h"
+#include "app/shell/RawInputDecoder.h"
 #include "app/shell/RenderLoop.h"
 #include "app/shell/ShellState.h"
 #include "app/shell/WindowInput.h"
@@ -14,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +27,7 @@ namespace {
 double g_clock = 0.0;  // ms
 double Clock() { return g_clock; }
 
-constexpr int kBack = 8, kDelete = 46, kO = 'O';
+constexpr int kBack = 8, kShift = 16, kCtrl = 17, kDelete = 46, kO = 'O';
 constexpr int kTracks = 36;
 constexpr double kSpinMs = 0.25;  // a pass that draws nothing
 
@@ -33,23 +37,42 @@ struct KeyHold {
     double down, up;
 };
 
-// The window's thread: the key presses with X's auto-repeat (after 660 ms, then
-// every 40 ms; releases of repeats never reach the handlers), the releases, the
-// window's 50 ms modifier refresh, and the pointer sweeping along y = 1000 from
-// x = 900 at 2 units a millisecond.
+// What the user does, and how the key events reach the window.
+struct Script {
+    std::vector<KeyHold> keys;
+    double endMs = 0.0;
+    // X's auto-repeat starts 660 ms after a press and comes every 40 ms. False: as
+    // presses Qt marked, for every held key. True: as X sends it, for the key pressed
+    // last only and never Shift or Ctrl, as a release and a press with one time stamp.
+    bool xRepeat = false;
+    int markEvery = 1;        // with xRepeat: Qt marked every n-th pair; 0: none
+    double pressLagMs = 0.0;  // with xRepeat: the pair's press is handled this long after its release
+    // the pointer's x at each millisecond on the row y = 1000; by default it sweeps
+    // from x = 900 at 2 units a millisecond
+    std::function<int(double t)> pointerX = [](double t) { return 900 + int(2.0 * t); };
+};
+
+// X's time stamp of an event at `t`: whole milliseconds, never 0.
+uint64_t Stamp(double t) { return uint64_t(std::llround(t)) + 1; }
+
+// The window's thread: the key events as the window gets them, the window's 50 ms
+// modifier refresh, and the pointer moving every millisecond.
 class Window {
 public:
-    Window(const std::vector<KeyHold>& keys, double endMs, CInputState& input) : m_input(input)
+    Window(const Script& s, CInputState& input) : m_input(input), m_pointerX(s.pointerX)
     {
-        for (const KeyHold& k : keys) {
-            m_events.push_back({k.down, Event::Down, k.vk});
-            for (double t = k.down + 660.0; t < k.up; t += 40.0)
-                m_events.push_back({t, Event::Down, k.vk});
-            m_events.push_back({k.up, Event::Up, k.vk});
+        for (const KeyHold& k : s.keys) {
+            m_events.push_back({k.down, Event::Down, k.vk, Stamp(k.down)});
+            if (!s.xRepeat)
+                for (double t = k.down + 660.0; t < k.up; t += 40.0)
+                    m_events.push_back({t, Event::Down, k.vk, Stamp(t), true});
+            m_events.push_back({k.up, Event::Up, k.vk, Stamp(k.up)});
         }
-        for (double t = 25.0; t < endMs; t += 50.0)
+        if (s.xRepeat)
+            AddPairs(s);
+        for (double t = 25.0; t < s.endMs; t += 50.0)
             m_events.push_back({t, Event::Refresh, 0});
-        for (double t = 0.0; t < endMs; t += 1.0)
+        for (double t = 0.0; t < s.endMs; t += 1.0)
             m_events.push_back({t, Event::Move, 0});
         std::stable_sort(m_events.begin(), m_events.end(),
                          [](const Event& a, const Event& b) { return a.t < b.t; });
@@ -64,14 +87,11 @@ public:
             switch (e.kind) {
             case Event::Down:
             case Event::Up:
-                m_held.OnKey(e.vk, e.kind == Event::Down, m_input);
-                if (e.kind == Event::Down)
-                    shell::OnKeyDown(e.vk, m_held, m_input, m_shell);
-                else
-                    shell::OnKeyUp(e.vk, m_held, m_input);
+                shell::OnKeyEvent({e.vk, e.kind == Event::Down, e.marked, e.stamp}, false, m_held, m_decoder, m_input,
+                                  m_shell);
                 break;
             case Event::Refresh: m_held.Refresh(m_input); break;
-            case Event::Move: shell::OnMouseMove(900 + int(2.0 * e.t), 1000, e.t, m_input); break;
+            case Event::Move: shell::OnMouseMove(m_pointerX(e.t), 1000, e.t, m_input); break;
             }
         }
         g_clock = std::max(g_clock, t);
@@ -79,12 +99,37 @@ public:
 
 private:
     struct Event {
-        double t;
+        double t;  // when the window handles it
         enum Kind { Down, Up, Refresh, Move } kind;
         int vk;
+        uint64_t stamp = 0;
+        bool marked = false;
     };
+
+    // X repeats the key pressed last while it is held; Shift and Ctrl never repeat
+    // and pressing them does not stop another key's repeat.
+    void AddPairs(const Script& s)
+    {
+        int pair = 0;
+        for (const KeyHold& k : s.keys) {
+            if (k.vk == kShift || k.vk == kCtrl)
+                continue;
+            double until = k.up;
+            for (const KeyHold& other : s.keys)
+                if (&other != &k && other.vk != kShift && other.vk != kCtrl && other.down > k.down)
+                    until = std::min(until, other.down);
+            for (double t = k.down + 660.0; t + s.pressLagMs < until; t += 40.0, ++pair) {
+                const bool marked = s.markEvery > 0 && pair % s.markEvery == 0;
+                m_events.push_back({t, Event::Up, k.vk, Stamp(t), marked});
+                m_events.push_back({t + s.pressLagMs, Event::Down, k.vk, Stamp(t), marked});
+            }
+        }
+    }
+
     CInputState& m_input;
+    std::function<int(double t)> m_pointerX;
     CShellState m_shell;
+    CRawInputDecoder m_decoder;
     shell::HeldModifiers m_held;
     std::vector<Event> m_events;
     size_t m_next = 0;
@@ -163,13 +208,19 @@ struct Effects {
     bool operator==(const Effects& o) const { return optimised == o.optimised && removed == o.removed; }
 };
 
-// Runs the keys through the window, the loop and the scene until `endMs`.
-Effects RunKeys(const std::vector<KeyHold>& keys, double endMs, const Frames& frames)
+// What a run left: its effects and the x of each remaining track.
+struct Outcome {
+    Effects effects;
+    std::vector<float> trackXs;
+};
+
+// Runs the script through the window, the loop and the scene until its end.
+Outcome RunScript(const Script& script, const Frames& frames)
 {
     LogCapture log;
     g_clock = 0.0;
     CInputState input(&Clock);
-    Window window(keys, endMs, input);
+    Window window(script, input);
     EditingScene scene(window, input, frames);
     if (frames.fps > 0)
         scene.SetFrameRate(frames.fps);
@@ -178,13 +229,24 @@ Effects RunKeys(const std::vector<KeyHold>& keys, double endMs, const Frames& fr
     FakeHost host(calls);
     CRenderLoop loop(state, scene, nullptr, host, input);
     loop.Start();
-    while (g_clock < endMs)
+    while (g_clock < script.endMs)
         loop.Pass();
-    Effects e;
-    e.removed = kTracks - scene.set.GetHostCount();
+    Outcome out;
+    out.effects.removed = kTracks - scene.set.GetHostCount();
     for (const std::string& line : log.Lines())
-        e.optimised += line.find("CSplineDot::KeyDown  Optimize") != std::string::npos;
-    return e;
+        out.effects.optimised += line.find("CSplineDot::KeyDown  Optimize") != std::string::npos;
+    for (const TrackHost& h : scene.set.m_Hosts)
+        out.trackXs.push_back(h.dots.empty() ? -1.0f : h.dots.front().x);
+    return out;
+}
+
+// Runs the keys, their repeats presses Qt marked, until `endMs`.
+Effects RunKeys(const std::vector<KeyHold>& keys, double endMs, const Frames& frames)
+{
+    Script script;
+    script.keys = keys;
+    script.endMs = endMs;
+    return RunScript(script, frames).effects;
 }
 
 std::string Describe(const Effects& e)
@@ -260,6 +322,103 @@ TEST(TrackEditKeys, APressWhileTheSceneStandsStillActsOnceAfterIt)
             frames.stallMs = 2000.0;
             const Effects got = RunKeys({{c.vk, 1500.0, 1500.0 + tap}}, 3600.0, frames);
             EXPECT_TRUE(got == c.effects) << c.name << ", " << tap << " ms: " << Describe(got);
+        }
+}
+
+// How X's repeats of a held key reach the window: release-and-press pairs with one
+// time stamp, of which Qt marks some (a busy machine: the press not yet read when
+// the release is handled), handled back to back or with frames in between.
+struct RepeatRow {
+    const char* name;
+    int markEvery;  // 0: none marked
+    double lagMs;
+};
+const RepeatRow kRepeatRows[] = {
+    {"none marked, back to back", 0, 0.0}, {"none marked, press 5 ms later", 0, 5.0},
+    {"none marked, press 30 ms later", 0, 30.0}, {"every third marked", 3, 0.0},
+    {"every third marked, press 30 ms later", 3, 30.0}, {"all marked", 1, 0.0},
+};
+const double kRepeatFrameMs[] = {16.0, 100.0};
+
+Script XRepeats(const RepeatRow& r)
+{
+    Script script;
+    script.xRepeat = true;
+    script.markEvery = r.markEvery;
+    script.pressLagMs = r.lagMs;
+    return script;
+}
+
+// Held for a second and a half, alone or with Ctrl or Shift, the pointer still or
+// sweeping over other dots: each hold acts once.
+TEST(TrackEditKeys, AHeldKeyActsOnceHoweverXRepeatsIt)
+{
+    struct Keys {
+        const char* name;
+        int vk;
+        Effects effects;
+    } keyRows[] = {{"O", kO, {1, 0}}, {"Delete", kDelete, {0, 1}}, {"Backspace", kBack, {0, 1}}};
+    struct With {
+        const char* name;
+        int vk;  // 0: none
+    } withRows[] = {{"alone", 0}, {"with Ctrl", kCtrl}, {"with Shift", kShift}};
+
+    for (const RepeatRow& r : kRepeatRows)
+        for (double frameMs : kRepeatFrameMs)
+            for (bool sweep : {false, true})
+                for (const Keys& k : keyRows)
+                    for (const With& w : withRows) {
+                        Script script = XRepeats(r);
+                        const double down = 1200.0, up = down + 1500.0;
+                        if (w.vk != 0)
+                            script.keys.push_back({w.vk, down - 200.0, up + 100.0});
+                        script.keys.push_back({k.vk, down, up});
+                        script.endMs = up + 700.0;
+                        if (!sweep)  // on the first dot of the sixth track
+                            script.pointerX = [](double) { return 2000; };
+                        const Effects got = RunScript(script, Frames{frameMs}).effects;
+                        EXPECT_TRUE(got == k.effects)
+                            << k.name << " held " << w.name << ", pointer " << (sweep ? "sweeping" : "still") << ", "
+                            << r.name << ", " << frameMs << " ms frames: " << Describe(got) << ", want "
+                            << Describe(k.effects);
+                    }
+}
+
+// A real release and press, even a millisecond apart, is a second press.
+TEST(TrackEditKeys, ADoubleTapActsTwice)
+{
+    for (const RepeatRow& r : kRepeatRows)
+        for (double frameMs : kRepeatFrameMs)
+            for (double gap : {1.0, 30.0}) {
+                Script script = XRepeats(r);
+                script.keys = {{kO, 1200.0, 1260.0}, {kO, 1260.0 + gap, 1320.0 + gap}};
+                script.endMs = 2000.0;
+                script.pointerX = [](double) { return 2000; };
+                const Effects got = RunScript(script, Frames{frameMs}).effects;
+                EXPECT_TRUE(got == (Effects{2, 0}))
+                    << "O tapped twice " << gap << " ms apart, " << r.name << ", " << frameMs
+                    << " ms frames: " << Describe(got);
+            }
+}
+
+// Ctrl held, Backspace pressed over the near track, the pointer moved onto the far
+// one, Ctrl let go while Backspace repeats, then Backspace let go: only the near
+// track goes.
+TEST(TrackEditKeys, CtrlLetGoWhileBackspaceRepeatsRemovesOnlyTheTrackItWasPressedOn)
+{
+    for (const RepeatRow& r : kRepeatRows)
+        for (double frameMs : kRepeatFrameMs) {
+            Script script = XRepeats(r);
+            script.keys = {{kCtrl, 1000.0, 2300.0}, {kBack, 1300.0, 3200.0}};
+            script.endMs = 3800.0;
+            // on the near track's first dot, then over 100 ms onto the far one's
+            script.pointerX = [](double t) { return 1000 + 2 * std::clamp(int(t) - 1600, 0, 100); };
+            const Outcome got = RunScript(script, Frames{frameMs});
+            const bool nearLeft = std::count(got.trackXs.begin(), got.trackXs.end(), 1000.0f) > 0;
+            const bool farLeft = std::count(got.trackXs.begin(), got.trackXs.end(), 1200.0f) > 0;
+            EXPECT_TRUE(got.effects == (Effects{0, 1}) && !nearLeft && farLeft)
+                << r.name << ", " << frameMs << " ms frames: " << Describe(got.effects) << ", near track "
+                << (nearLeft ? "left" : "removed") << ", far track " << (farLeft ? "left" : "removed");
         }
 }
 

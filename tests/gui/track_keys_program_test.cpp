@@ -1,13 +1,16 @@
-// The real program with frames of a tenth of a second or more, driven with real X
-// input (xdotool): over a picked dot, every short tap of O smooths the track once
-// and every tap of Delete removes one dot.
+// The real program driven with real X input (xdotool). With frames of a tenth of
+// a second or more, over a picked dot, every short tap of O smooths the track once
+// and every tap of Delete removes one dot. On a busy machine a held key acts once.
 #include "program_session.h"
 #include "tracks/TrackFile.h"
 
 #include <QImage>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 using namespace program_session;
@@ -24,8 +27,33 @@ const char kSlowTracks[] = "gFrames = 0\n"
                            "  while os.clock() - t < 0.1 do end\n"
                            "end\n";
 
-constexpr int kLineY = 300;    // the window row the track is laid along
+constexpr int kLineY = 300;    // the window row the first track is laid along
 constexpr int kViewRight = 540; // the panel lies over the window from about here
+
+// A busy machine: threads spinning on every core while they live. The program's
+// event thread then often handles a repeat's release before X's press behind it
+// has been read, so Qt leaves the pair unmarked.
+class Spinners {
+public:
+    Spinners()
+    {
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~Spinners()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
 
 bool DotColour(QRgb c)  // red or blue: a dot not picked
 {
@@ -44,7 +72,11 @@ protected:
     {
         ProgramSession::SetUp();
         std::ofstream(m_dir / "Lua" / "Tracks.lua", std::ios::binary | std::ios::trunc) << kSlowTracks;
-        // no track sets yet; editing on, the train standing; looking straight down
+        SetUpEditing();
+    }
+    // No track sets yet; editing on, the train standing; looking straight down.
+    void SetUpEditing()
+    {
         fs::remove_all(m_dir / "User");
         fs::create_directories(m_dir / "User");
         std::ofstream(m_dir / "Html" / "HtmlItems.dat", std::ios::trunc) << "Options|framerate|60|0|rangeSlider\n"
@@ -60,16 +92,36 @@ protected:
         RunTool("import", {"-window", QString::fromStdString(m_win), QString::fromStdString(shot.string())});
         return QImage(QString::fromStdString(shot.string()));
     }
-    // The x of each dot on the track's row not under the pointer's ring; wider
-    // marks (the train at the track's start) are left out.
-    std::vector<int> Dots() const
+    // Lays a track along the row from x = 100 to 500, slowly enough for slow frames,
+    // and moves the pointer off it.
+    bool LayTrack(int row) const
+    {
+        const QString w = QString::fromStdString(m_win), y = QString::number(row);
+        const size_t before = Count(Log(), "CommitTrack");
+        Xdotool({"mousemove", "--window", w, "100", y});
+        Sleep(500);
+        Xdotool({"mousedown", "1"});
+        Sleep(400);
+        for (int x = 120; x <= 500; x += 20) {
+            Xdotool({"mousemove", "--window", w, QString::number(x), y});
+            Sleep(150);
+        }
+        Xdotool({"mouseup", "1"});
+        const bool committed = WaitFor([&] { return Count(Log(), "CommitTrack") > before; }, 10000);
+        Xdotool({"mousemove", "--window", w, "300", "500"});  // off the track, so every dot shows
+        Sleep(1500);
+        return committed;
+    }
+    // The x of each dot on the row not under the pointer's ring; wider marks (the
+    // train at the track's start) are left out.
+    std::vector<int> Dots(int row = kLineY) const
     {
         const QImage image = Grab();
         std::vector<int> dots;
         int first = -1;
         for (int x = 0; x <= std::min(kViewRight, image.width()); ++x) {
             bool dot = false;
-            for (int y = kLineY - 6; x < image.width() && y <= kLineY + 6 && !dot; ++y)
+            for (int y = row - 6; x < image.width() && y <= row + 6 && !dot; ++y)
                 dot = y >= 0 && y < image.height() && DotColour(image.pixel(x, y));
             if (dot && first < 0)
                 first = x;
@@ -81,16 +133,16 @@ protected:
         }
         return dots;
     }
-    // Moves the pointer onto the dot at x and waits until the dot shows green.
-    bool PointAt(int x) const
+    // Moves the pointer onto the dot at (x, row) and waits until the dot shows green.
+    bool PointAt(int x, int row = kLineY) const
     {
-        Xdotool({"mousemove", "--window", QString::fromStdString(m_win), QString::number(x), QString::number(kLineY)});
+        Xdotool({"mousemove", "--window", QString::fromStdString(m_win), QString::number(x), QString::number(row)});
         return WaitFor(
             [&] {
                 const QImage image = Grab();
-                for (int y = kLineY - 6; y <= kLineY + 6; ++y)
+                for (int y = row - 6; y <= row + 6; ++y)
                     for (int dx = -6; dx <= 6; ++dx)
-                        if (x + dx >= 0 && x + dx < image.width() && y < image.height() &&
+                        if (x + dx >= 0 && x + dx < image.width() && y >= 0 && y < image.height() &&
                             PickedColour(image.pixel(x + dx, y)))
                             return true;
                 return false;
@@ -101,16 +153,35 @@ protected:
     {
         Xdotool({"keydown", key, "sleep", "0.06", "keyup", key});
     }
-    // The dots of every host in the saved set.
-    size_t SavedDots() const
+    std::vector<TrackHost> SavedHosts() const
     {
         const std::string bytes = Read("User/Main/hostlist.bin");
         std::vector<TrackHost> hosts;
         ReadTrackSet(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), hosts);
+        return hosts;
+    }
+    // The dots of every host in the saved set.
+    size_t SavedDots() const
+    {
         size_t dots = 0;
-        for (const TrackHost& h : hosts)
+        for (const TrackHost& h : SavedHosts())
             dots += h.dots.size();
         return dots;
+    }
+    // Starts the program, finds its window and gives it the keyboard.
+    void StartAndFocus()
+    {
+        ASSERT_TRUE(Start()) << Log();
+        m_win = Window("^Quillmont$");
+        ASSERT_FALSE(m_win.empty());
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(m_win)});
+    }
+    // Closes the program with Esc, which saves the set.
+    void Close()
+    {
+        Xdotool({"windowfocus", "--sync", QString::fromStdString(m_win)});
+        Xdotool({"key", "--window", QString::fromStdString(m_win), "Escape"});
+        ASSERT_TRUE(m_process.waitForFinished(20000));
     }
 
     std::string m_win;
@@ -118,25 +189,9 @@ protected:
 
 TEST_F(TrackKeysProgram, EveryTapActsOnceWhenFramesAreSlow)
 {
-    ASSERT_TRUE(Start()) << Log();
-    m_win = Window("^Quillmont$");
-    ASSERT_FALSE(m_win.empty());
+    ASSERT_NO_FATAL_FAILURE(StartAndFocus());
     const QString w = QString::fromStdString(m_win);
-    Xdotool({"windowfocus", "--sync", w});
-
-    // a track along the row, slowly enough for the slow frames
-    Xdotool({"mousemove", "--window", w, "100", QString::number(kLineY)});
-    Sleep(500);
-    Xdotool({"mousedown", "1"});
-    Sleep(400);
-    for (int x = 120; x <= 500; x += 20) {
-        Xdotool({"mousemove", "--window", w, QString::number(x), QString::number(kLineY)});
-        Sleep(150);
-    }
-    Xdotool({"mouseup", "1"});
-    ASSERT_TRUE(WaitFor([&] { return Log().find("CommitTrack") != std::string::npos; }, 10000)) << Log();
-    Xdotool({"mousemove", "--window", w, "300", "500"});  // off the track, so every dot shows
-    Sleep(1500);
+    ASSERT_TRUE(LayTrack(kLineY)) << Log();
     // frames of a tenth of a second or more
     const int frames = Frames();
     Sleep(2000);
@@ -169,10 +224,99 @@ TEST_F(TrackKeysProgram, EveryTapActsOnceWhenFramesAreSlow)
         Tap("Delete");
         Sleep(1500);
     }
-    Xdotool({"windowfocus", "--sync", w});
-    Xdotool({"key", "--window", w, "Escape"});
-    ASSERT_TRUE(m_process.waitForFinished(20000));
+    ASSERT_NO_FATAL_FAILURE(Close());
     EXPECT_EQ(SavedDots() + 3, smoothed);
+}
+
+// Frames as the shipped scene draws them, the machine busy while keys are held.
+class BusyTrackKeysProgram : public TrackKeysProgram {
+protected:
+    void SetUp() override
+    {
+        ProgramSession::SetUp();
+        SetUpEditing();
+    }
+    // Holds the key 2.5 s, with xdotool's own steps between press and release.
+    static void Hold(const char* key, const QStringList& during = {})
+    {
+        const Spinners busy;
+        QStringList args{"keydown", key};
+        args << during << "sleep" << "2.5" << "keyup" << key;
+        Xdotool(args);
+    }
+};
+
+TEST_F(BusyTrackKeysProgram, AHeldKeyActsOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndFocus());
+    const QString w = QString::fromStdString(m_win);
+    ASSERT_TRUE(LayTrack(kLineY)) << Log();
+
+    // three holds of O over a picked dot: three smoothings
+    std::vector<int> dots = Dots();
+    ASSERT_GE(dots.size(), 5u) << "dots on the row";
+    ASSERT_TRUE(PointAt(dots[dots.size() / 2]));
+    const size_t before = Count(Log(), "KeyDown  Optimize");
+    for (int i = 0; i < 3; ++i) {
+        Hold("o");
+        Sleep(500);
+    }
+    WaitFor([&] { return Count(Log(), "KeyDown  Optimize") >= before + 3; }, 5000);
+    Sleep(1500);  // time for one too many
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "KeyDown  Optimize") - before, 3u);
+
+    // Delete held over a picked dot while the pointer sweeps over the others: one dot
+    const size_t at = log.rfind("KeyDown  Optimize size=");
+    ASSERT_NE(at, std::string::npos);
+    const size_t smoothed = size_t(std::atoi(log.c_str() + at + 23));
+    Xdotool({"mousemove", "--window", w, "300", "500"});
+    Sleep(1000);
+    dots = Dots();
+    ASSERT_GE(dots.size(), 4u) << "dots on the row";
+    ASSERT_TRUE(PointAt(dots[1]));
+    QStringList sweep;
+    for (int x = dots[1]; x <= dots.back() + 20; x += 10)
+        sweep << "mousemove" << "--window" << w << QString::number(x) << QString::number(kLineY) << "sleep" << "0.03";
+    Hold("Delete", sweep);
+    Sleep(1500);
+    ASSERT_NO_FATAL_FAILURE(Close());
+    EXPECT_EQ(SavedDots() + 1, smoothed);
+}
+
+// Ctrl held, Backspace pressed over the near track, the pointer moved onto the far
+// one, Ctrl let go while Backspace is held, then Backspace: the far track stays.
+TEST_F(BusyTrackKeysProgram, CtrlLetGoWhileBackspaceIsHeldRemovesOnlyTheNearTrack)
+{
+    constexpr int kFarY = 400;
+    ASSERT_NO_FATAL_FAILURE(StartAndFocus());
+    const QString w = QString::fromStdString(m_win);
+    ASSERT_TRUE(LayTrack(kLineY)) << Log();
+    ASSERT_TRUE(LayTrack(kFarY)) << Log();
+    const std::vector<int> nearDots = Dots(kLineY), farDots = Dots(kFarY);
+    ASSERT_GE(nearDots.size(), 3u) << "dots on the near row";
+    ASSERT_GE(farDots.size(), 3u) << "dots on the far row";
+    const int x = nearDots[nearDots.size() / 2];
+    const int farX = *std::min_element(farDots.begin(), farDots.end(),
+                                       [&](int a, int b) { return std::abs(a - x) < std::abs(b - x); });
+
+    ASSERT_TRUE(PointAt(x, kLineY));
+    Xdotool({"keydown", "ctrl"});
+    {
+        const Spinners busy;
+        QStringList args{"keydown", "BackSpace", "sleep", "0.5"};
+        for (int y = kLineY + 10; y <= kFarY; y += 10)
+            args << "mousemove" << "--window" << w << QString::number(farX) << QString::number(y) << "sleep" << "0.03";
+        args << "sleep" << "0.8" << "keyup" << "ctrl" << "sleep" << "1.5" << "keyup" << "BackSpace";
+        Xdotool(args);
+    }
+    Sleep(1500);
+    Xdotool({"mousemove", "--window", w, "300", "500"});
+    Sleep(1500);
+    EXPECT_TRUE(Dots(kLineY).empty()) << "the near track stays";
+    EXPECT_GE(Dots(kFarY).size(), 3u) << "the far track is gone";
+    ASSERT_NO_FATAL_FAILURE(Close());
+    EXPECT_EQ(SavedHosts().size(), 1u);
 }
 
 } // namespace
