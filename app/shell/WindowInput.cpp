@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace shell {
 namespace vk = platform::vk;
@@ -49,10 +50,11 @@ WindowAction OnKeyDown(int key, const HeldModifiers& held, CInputState& input, C
         return WindowAction::None;
     }
     if (IsModifierKey(key)) {
-        if (held.IsRepeat())
+        if (held.IsRepeat() && !held.UndidRelease())
             return WindowAction::None;  // the refresh keeps the modifier
-        const bool editKey = key == vk::kBack || key == vk::kDelete;
-        held.Apply(input, editKey ? held.PressCode(0) : 0);
+        // a press, or a repeat whose release wrote the modifier: written at once
+        const bool press = !held.IsRepeat() && (key == vk::kBack || key == vk::kDelete);
+        held.Apply(input, press ? held.PressCode(0) : 0);
         return key == vk::kShift || key == vk::kControl ? CursorForModifierKey(input) : WindowAction::None;
     }
     switch (key) {
@@ -132,22 +134,32 @@ void OnWheel(int delta, CInputState& input)
         input.SetWheel(delta > 0 ? 1 : -1);
 }
 
-void HeldModifiers::OnKey(int key, bool down, uint64_t /*time*/, CInputState& input)
+void HeldModifiers::OnKey(int key, bool down, uint64_t time, CInputState& input)
 {
+    const LastRelease last = std::exchange(m_lastRelease, LastRelease{});
     if (key == vk::kShift)
         input.SetShiftHeld(down);
     if (key < 0 || key >= kKeys) {
-        m_repeat = false;
+        m_repeat = Repeat::None;
         return;
     }
-    m_repeat = down && m_down[key];
+    if (down && key == last.vk && time != 0 && time == last.time) {
+        // X's auto-repeat pair, unmarked: the key was never let go
+        m_repeat = Repeat::UndidRelease;
+        m_down[key] = true;
+        if (last.gaveCode)
+            m_editKey = key;
+        return;
+    }
+    m_repeat = down && m_down[key] ? Repeat::Held : Repeat::None;
     m_down[key] = down;
     if (!down) {
+        m_lastRelease = {key, time, key == m_editKey};
         if (key == m_editKey)
             m_editKey = 0;
         return;
     }
-    if (m_repeat)
+    if (m_repeat != Repeat::None)
         return;
     if (key == vk::kBack || key == vk::kDelete)
         m_editKey = key;
@@ -197,7 +209,8 @@ void HeldModifiers::Release(CInputState& input)
 {
     std::fill(std::begin(m_down), std::end(m_down), false);
     m_editKey = 0;
-    m_repeat = false;
+    m_repeat = Repeat::None;
+    m_lastRelease = LastRelease{};
     input.SetShiftHeld(false);
 }
 

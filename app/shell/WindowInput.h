@@ -55,15 +55,20 @@ void OnWheel(int delta, CInputState& input);
 // Ctrl gives its code, the one pressed last of the two. Other keys never change
 // the modifier.
 // Auto-repeats are not presses: each press of Backspace, Delete or 'O' is queued on
-// the input once, with the code the held keys give it for the track editing. The
-// modifier lives 100 ms: Refresh keeps it while its key is held.
+// the input once, with the code the held keys give it for the track editing. X sends
+// an auto-repeat as a release and a press with one time stamp; where Qt did not mark
+// the pair (a busy machine), the press undoes the release. The modifier lives
+// 100 ms: Refresh keeps it while its key is held.
 class HeldModifiers {
 public:
     // Every key press (auto-repeated ones too) and every real release, with its
-    // time stamp; keeps the input's real Shift state.
+    // time stamp (0: none); keeps the input's real Shift state.
     void OnKey(int vk, bool down, uint64_t time, CInputState& input);
     // The press seen last was an auto-repeat of a held key.
-    bool IsRepeat() const { return m_repeat; }
+    bool IsRepeat() const { return m_repeat != Repeat::None; }
+    // ... that came right after its key's release, with the same time stamp: the key
+    // was never let go, and is held again.
+    bool UndidRelease() const { return m_repeat == Repeat::UndidRelease; }
     // Writes the modifier the held keys give, 0 when none, with a `press` code to
     // queue (0: none).
     void Apply(CInputState& input, int press = 0) const;
@@ -78,11 +83,20 @@ private:
     bool IsDown(int vk) const { return vk >= 0 && vk < kKeys && m_down[vk]; }
     int Modifier(bool& backspace) const;
 
+    // The last real release, until the next key event.
+    struct LastRelease {
+        int vk = -1;
+        uint64_t time = 0;
+        bool gaveCode = false;  // the key was the edit key giving its code
+    };
+    enum class Repeat { None, Held, UndidRelease };
+
     static constexpr int kKeys = 256;
     bool m_down[kKeys] = {};
     int m_editKey = 0;        // the Backspace or Delete giving its code, 0 when none
     bool m_ctrlLast = false;  // Ctrl pressed after Shift
-    bool m_repeat = false;
+    Repeat m_repeat = Repeat::None;
+    LastRelease m_lastRelease;
 };
 
 // The cursor over the client area (the window system draws the frame's own).

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 using platform::RawInputPacket;
 using shell::WindowAction;
 
@@ -167,6 +170,64 @@ TEST_F(ShellInput, AutoRepeatedOIsNoNewKey)
     Press('O', false);
     Press('O');
     EXPECT_EQ(input.GetKey(), 79);
+}
+
+// X's auto-repeat pair (a release and a press with one time stamp) that Qt did not
+// mark: the press undoes the release at once; anything else between, another
+// stamp or none, and it is a new press.
+TEST(ShellKeys, AnUnmarkedRepeatPairUndoesTheRelease)
+{
+    constexpr int kFocusLost = -1;
+    struct Event {
+        int vk;
+        bool down;
+        uint64_t stamp;
+        bool marked = false;
+    };
+    struct Case {
+        const char* name;
+        bool captured;
+        std::vector<Event> events;
+        int modifier;
+        bool backspace;
+        int presses;  // queued for the track editing
+        int forward;
+    } cases[] = {
+        {"Backspace's pair", false, {{8, true, 1}, {8, false, 700}, {8, true, 700}}, 8, true, 1, 0},
+        {"Backspace's pair, marked", false, {{8, true, 1}, {8, false, 700, true}, {8, true, 700, true}}, 8, true, 1, 0},
+        {"Backspace let go and pressed 1 ms later", false, {{8, true, 1}, {8, false, 700}, {8, true, 701}}, 8, true, 2, 0},
+        {"Backspace with no time stamps", false, {{8, true, 0}, {8, false, 0}, {8, true, 0}}, 8, true, 2, 0},
+        {"Backspace's pair with the keyboard lost between",
+         false, {{8, true, 1}, {8, false, 700}, {kFocusLost, false, 0}, {8, true, 700}}, 8, true, 2, 0},
+        {"Backspace's pair with Ctrl let go between",
+         false, {{17, true, 1}, {8, true, 2}, {8, false, 700}, {17, false, 700}, {8, true, 700}}, 8, true, 2, 0},
+        {"Delete's pair with Ctrl held", false, {{17, true, 1}, {46, true, 2}, {46, false, 700}, {46, true, 700}}, 46,
+         false, 1, 0},
+        {"Backspace's pair after Delete took its code",
+         false, {{8, true, 1}, {46, true, 2}, {46, false, 3}, {8, false, 700}, {8, true, 700}}, 0, false, 2, 0},
+        {"O's pair", false, {{'O', true, 1}, {'O', false, 700}, {'O', true, 700}}, 0, false, 1, 0},
+        {"W's pair", false, {{'W', true, 1}, {'W', false, 700}, {'W', true, 700}}, 0, false, 0, 1},
+        {"W's pair under capture", true, {{'W', true, 1}, {'W', false, 700}, {'W', true, 700}}, 0, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        CInputState input(&FakeNow);
+        CShellState state;
+        shell::HeldModifiers held;
+        CRawInputDecoder decoder;
+        int presses = 0;
+        for (const Event& e : c.events) {
+            if (e.vk == kFocusLost)
+                held.Release(input);
+            else
+                shell::OnKeyEvent({e.vk, e.down, e.marked, e.stamp}, c.captured, held, decoder, input, state);
+            presses += input.TakePresses().count;
+        }
+        bool backspace = false;
+        EXPECT_EQ(input.GetModifier(backspace), c.modifier) << c.name;
+        EXPECT_EQ(backspace, c.backspace) << c.name;
+        EXPECT_EQ(presses, c.presses) << c.name;
+        EXPECT_EQ(input.GetForward(), c.forward) << c.name;
+    }
 }
 
 TEST_F(ShellInput, LeftDragStartsCaptureAfter10MsOnlyOnTheOpenView)

@@ -70,6 +70,11 @@ public:
         }
         if (s.xRepeat)
             AddPairs(s);
+        // key events are handled in X's order: one handled late holds back those after it
+        std::stable_sort(m_events.begin(), m_events.end(),
+                         [](const Event& a, const Event& b) { return a.stamp < b.stamp; });
+        for (size_t i = 1; i < m_events.size(); ++i)
+            m_events[i].t = std::max(m_events[i].t, m_events[i - 1].t);
         for (double t = 25.0; t < s.endMs; t += 50.0)
             m_events.push_back({t, Event::Refresh, 0});
         for (double t = 0.0; t < s.endMs; t += 1.0)
@@ -99,7 +104,7 @@ public:
 
 private:
     struct Event {
-        double t;  // when the window handles it
+        double t;  // when the window handles it; X's time is the stamp
         enum Kind { Down, Up, Refresh, Move } kind;
         int vk;
         uint64_t stamp = 0;
@@ -118,7 +123,7 @@ private:
             for (const KeyHold& other : s.keys)
                 if (&other != &k && other.vk != kShift && other.vk != kCtrl && other.down > k.down)
                     until = std::min(until, other.down);
-            for (double t = k.down + 660.0; t + s.pressLagMs < until; t += 40.0, ++pair) {
+            for (double t = k.down + 660.0; t < until; t += 40.0, ++pair) {
                 const bool marked = s.markEvery > 0 && pair % s.markEvery == 0;
                 m_events.push_back({t, Event::Up, k.vk, Stamp(t), marked});
                 m_events.push_back({t + s.pressLagMs, Event::Down, k.vk, Stamp(t), marked});
@@ -350,14 +355,22 @@ Script XRepeats(const RepeatRow& r)
 }
 
 // Held for a second and a half, alone or with Ctrl or Shift, the pointer still or
-// sweeping over other dots: each hold acts once.
+// sweeping over other dots: each hold acts once. 'O' pressed while Delete or
+// Backspace repeats stops their repeat and gives the code they give.
 TEST(TrackEditKeys, AHeldKeyActsOnceHoweverXRepeatsIt)
 {
     struct Keys {
         const char* name;
+        int first;  // held from a second before; 0: none
         int vk;
         Effects effects;
-    } keyRows[] = {{"O", kO, {1, 0}}, {"Delete", kDelete, {0, 1}}, {"Backspace", kBack, {0, 1}}};
+    } keyRows[] = {
+        {"O", 0, kO, {1, 0}},
+        {"Delete", 0, kDelete, {0, 1}},
+        {"Backspace", 0, kBack, {0, 1}},
+        {"O with Delete held", kDelete, kO, {0, 1}},  // 'O' with it gives a code that does nothing
+        {"O with Backspace held", kBack, kO, {1, 1}},
+    };
     struct With {
         const char* name;
         int vk;  // 0: none
@@ -368,12 +381,17 @@ TEST(TrackEditKeys, AHeldKeyActsOnceHoweverXRepeatsIt)
             for (bool sweep : {false, true})
                 for (const Keys& k : keyRows)
                     for (const With& w : withRows) {
+                        if (k.first != 0 && !sweep)
+                            continue;  // the second key needs a dot the first left
                         Script script = XRepeats(r);
-                        const double down = 1200.0, up = down + 1500.0;
+                        const double first = 1200.0, down = first + (k.first != 0 ? 1000.0 : 0.0),
+                                     up = down + 1500.0;
                         if (w.vk != 0)
-                            script.keys.push_back({w.vk, down - 200.0, up + 100.0});
+                            script.keys.push_back({w.vk, first - 200.0, up + 200.0});
+                        if (k.first != 0)
+                            script.keys.push_back({k.first, first, up + 100.0});
                         script.keys.push_back({k.vk, down, up});
-                        script.endMs = up + 700.0;
+                        script.endMs = up + 800.0;
                         if (!sweep)  // on the first dot of the sixth track
                             script.pointerX = [](double) { return 2000; };
                         const Effects got = RunScript(script, Frames{frameMs}).effects;
