@@ -473,10 +473,8 @@ TEST_F(RenderLoop, RunsUntilStoppedThenFreesOnTheRenderThread)
 {
     auto loop = Make(&store);
     scene.onCreate = [] { return true; };
+    scene.onFrame = [&] { state.stopRequest = true; };  // after the first frame
     std::thread thread([&] { loop->Run(); });
-    while (!state.running)
-        std::this_thread::yield();
-    state.stopRequest = true;
     thread.join();
     EXPECT_GT(calls.Count("RenderFrame"), 0);
     EXPECT_EQ(calls.list.back(), "ThreadEnded");
