@@ -29,6 +29,7 @@ const char kSlowTracks[] = "gFrames = 0\n"
 
 constexpr int kLineY = 300;    // the window row the first track is laid along
 constexpr int kViewRight = 540; // the panel lies over the window from about here
+constexpr int kFrameWidth = 12; // edit mode frames the view in red dashes
 
 // A busy machine: threads spinning on every core while they live. The program's
 // event thread then often handles a repeat's release before X's press behind it
@@ -113,13 +114,13 @@ protected:
         return committed;
     }
     // The x of each dot on the row not under the pointer's ring; wider marks (the
-    // train at the track's start) are left out.
+    // train at the track's start) and the edit mode's frame are left out.
     std::vector<int> Dots(int row = kLineY) const
     {
         const QImage image = Grab();
         std::vector<int> dots;
         int first = -1;
-        for (int x = 0; x <= std::min(kViewRight, image.width()); ++x) {
+        for (int x = kFrameWidth; x <= std::min(kViewRight, image.width()); ++x) {
             bool dot = false;
             for (int y = row - 6; x < image.width() && y <= row + 6 && !dot; ++y)
                 dot = y >= 0 && y < image.height() && DotColour(image.pixel(x, y));
@@ -236,13 +237,12 @@ protected:
         ProgramSession::SetUp();
         SetUpEditing();
     }
-    // Holds the key 2.5 s, with xdotool's own steps between press and release.
-    static void Hold(const char* key, const QStringList& during = {})
+    // Holds the key, with the machine busy: xdotool's own steps between press and
+    // release, 2.5 s by default.
+    static void Hold(const char* key, const QStringList& during = {"sleep", "2.5"})
     {
         const Spinners busy;
-        QStringList args{"keydown", key};
-        args << during << "sleep" << "2.5" << "keyup" << key;
-        Xdotool(args);
+        Xdotool(QStringList{"keydown", key} << during << "keyup" << key);
     }
 };
 
@@ -274,10 +274,14 @@ TEST_F(BusyTrackKeysProgram, AHeldKeyActsOnce)
     Sleep(1000);
     dots = Dots();
     ASSERT_GE(dots.size(), 4u) << "dots on the row";
-    ASSERT_TRUE(PointAt(dots[1]));
-    QStringList sweep;
-    for (int x = dots[1]; x <= dots.back() + 20; x += 10)
-        sweep << "mousemove" << "--window" << w << QString::number(x) << QString::number(kLineY) << "sleep" << "0.03";
+    const int x = dots[dots.size() / 2];
+    ASSERT_TRUE(PointAt(x));
+    // while X repeats the key: from 0.7 s on, over 2 s
+    QStringList sweep{"sleep", "0.7"};
+    const int steps = 20;
+    for (int i = 1; i <= steps; ++i)
+        sweep << "mousemove" << "--window" << w << QString::number(x + (dots.back() + 20 - x) * i / steps)
+              << QString::number(kLineY) << "sleep" << "0.1";
     Hold("Delete", sweep);
     Sleep(1500);
     ASSERT_NO_FATAL_FAILURE(Close());
@@ -302,19 +306,16 @@ TEST_F(BusyTrackKeysProgram, CtrlLetGoWhileBackspaceIsHeldRemovesOnlyTheNearTrac
 
     ASSERT_TRUE(PointAt(x, kLineY));
     Xdotool({"keydown", "ctrl"});
-    {
-        const Spinners busy;
-        QStringList args{"keydown", "BackSpace", "sleep", "0.5"};
-        for (int y = kLineY + 10; y <= kFarY; y += 10)
-            args << "mousemove" << "--window" << w << QString::number(farX) << QString::number(y) << "sleep" << "0.03";
-        args << "sleep" << "0.8" << "keyup" << "ctrl" << "sleep" << "1.5" << "keyup" << "BackSpace";
-        Xdotool(args);
-    }
+    QStringList during{"sleep", "0.5"};
+    for (int y = kLineY + 10; y <= kFarY; y += 10)
+        during << "mousemove" << "--window" << w << QString::number(farX) << QString::number(y) << "sleep" << "0.03";
+    during << "sleep" << "0.8" << "keyup" << "ctrl" << "sleep" << "1.5";
+    Hold("BackSpace", during);
     Sleep(1500);
     Xdotool({"mousemove", "--window", w, "300", "500"});
     Sleep(1500);
-    EXPECT_TRUE(Dots(kLineY).empty()) << "the near track stays";
-    EXPECT_GE(Dots(kFarY).size(), 3u) << "the far track is gone";
+    // one track left, its dots on the far row (the train's mark may stay on the near one)
+    EXPECT_GE(Dots(kFarY).size(), 3u) << "the far track's dots";
     ASSERT_NO_FATAL_FAILURE(Close());
     EXPECT_EQ(SavedHosts().size(), 1u);
 }
