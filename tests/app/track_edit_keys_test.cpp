@@ -254,6 +254,21 @@ Effects RunKeys(const std::vector<KeyHold>& keys, double endMs, const Frames& fr
     return RunScript(script, frames).effects;
 }
 
+// The keys pressed and what one press of each does.
+struct KeyRow {
+    const char* name;
+    int first;  // a key pressed before it and held until after; 0: none
+    int vk;
+    Effects effects;
+};
+const KeyRow kKeyRows[] = {
+    {"O", 0, kO, {1, 0}},
+    {"Delete", 0, kDelete, {0, 1}},
+    {"Backspace", 0, kBack, {0, 1}},
+    {"O with Delete held", kDelete, kO, {0, 1}},  // the Delete; 'O' with it gives a code that does nothing
+    {"O with Backspace held", kBack, kO, {1, 1}},
+};
+
 std::string Describe(const Effects& e)
 {
     return std::to_string(e.optimised) + " optimised, " + std::to_string(e.removed) + " removed";
@@ -267,18 +282,6 @@ TEST(TrackEditKeys, EveryPressActsOnceAtAnyFrameTime)
         int fps;  // 0: the default rate
     } rates[] = {{"5 ms", 5, 0},   {"16 ms", 16, 0},   {"25 ms", 25, 0},       {"50 ms", 50, 0},
                  {"100 ms", 100, 0}, {"150 ms", 150, 0}, {"cap 10, 5 ms", 5, 10}};
-    struct Keys {
-        const char* name;
-        int held;  // a key held from the start, 'O' pressed 600 ms later; 0: none
-        int vk;
-        Effects effects;
-    } keyRows[] = {
-        {"O", 0, kO, {1, 0}},
-        {"Delete", 0, kDelete, {0, 1}},
-        {"Backspace", 0, kBack, {0, 1}},
-        {"O with Delete held", kDelete, kO, {0, 1}},      // the Delete; 'O' with it gives a code that does nothing
-        {"O with Backspace held", kBack, kO, {1, 1}},
-    };
     const double taps[] = {12.0, 60.0, 1000.0};
     const double phases[] = {0.0, 0.29, 0.53, 0.81};
 
@@ -287,13 +290,14 @@ TEST(TrackEditKeys, EveryPressActsOnceAtAnyFrameTime)
         for (bool late : {false, true})
             for (double phase : phases)
                 for (double tap : taps)
-                    for (const Keys& k : keyRows) {
+                    for (const KeyRow& k : kKeyRows) {
                         const double t0 = 1000.0 + phase * period;  // the pointer has picked a dot by then
                         std::vector<KeyHold> keys;
                         double end = t0 + tap;
-                        if (k.held != 0) {
-                            // after the held key's press is surely taken, and the pointer has moved on
-                            keys.push_back({k.held, t0, t0 + 600.0 + tap + 100.0});
+                        if (k.first != 0) {
+                            // 'O' 600 ms later: after the held key's press is surely taken, and
+                            // the pointer has moved on
+                            keys.push_back({k.first, t0, t0 + 600.0 + tap + 100.0});
                             keys.push_back({k.vk, t0 + 600.0, t0 + 600.0 + tap});
                             end += 700.0;
                         } else {
@@ -359,18 +363,6 @@ Script XRepeats(const RepeatRow& r)
 // Backspace repeats stops their repeat and gives the code they give.
 TEST(TrackEditKeys, AHeldKeyActsOnceHoweverXRepeatsIt)
 {
-    struct Keys {
-        const char* name;
-        int first;  // held from a second before; 0: none
-        int vk;
-        Effects effects;
-    } keyRows[] = {
-        {"O", 0, kO, {1, 0}},
-        {"Delete", 0, kDelete, {0, 1}},
-        {"Backspace", 0, kBack, {0, 1}},
-        {"O with Delete held", kDelete, kO, {0, 1}},  // 'O' with it gives a code that does nothing
-        {"O with Backspace held", kBack, kO, {1, 1}},
-    };
     struct With {
         const char* name;
         int vk;  // 0: none
@@ -379,11 +371,12 @@ TEST(TrackEditKeys, AHeldKeyActsOnceHoweverXRepeatsIt)
     for (const RepeatRow& r : kRepeatRows)
         for (double frameMs : kRepeatFrameMs)
             for (bool sweep : {false, true})
-                for (const Keys& k : keyRows)
+                for (const KeyRow& k : kKeyRows)
                     for (const With& w : withRows) {
                         if (k.first != 0 && !sweep)
                             continue;  // the second key needs a dot the first left
                         Script script = XRepeats(r);
+                        // a key held first is pressed a second before
                         const double first = 1200.0, down = first + (k.first != 0 ? 1000.0 : 0.0),
                                      up = down + 1500.0;
                         if (w.vk != 0)
@@ -396,7 +389,7 @@ TEST(TrackEditKeys, AHeldKeyActsOnceHoweverXRepeatsIt)
                             script.pointerX = [](double) { return 2000; };
                         const Effects got = RunScript(script, Frames{frameMs}).effects;
                         EXPECT_TRUE(got == k.effects)
-                            << k.name << " held " << w.name << ", pointer " << (sweep ? "sweeping" : "still") << ", "
+                            << k.name << ", " << w.name << ", pointer " << (sweep ? "sweeping" : "still") << ", "
                             << r.name << ", " << frameMs << " ms frames: " << Describe(got) << ", want "
                             << Describe(k.effects);
                     }

@@ -154,6 +154,21 @@ protected:
     {
         Xdotool({"keydown", key, "sleep", "0.06", "keyup", key});
     }
+    size_t Smoothings() const { return Count(Log(), "KeyDown  Optimize"); }
+    // The smoothings since `before`, once `want` of them came and one too many had time to.
+    size_t SmoothingsSince(size_t before, size_t want) const
+    {
+        WaitFor([&] { return Smoothings() >= before + want; }, 5000);
+        Sleep(1500);
+        return Smoothings() - before;
+    }
+    // The dots of the track the last smoothing left; 0 when there was none.
+    size_t SmoothedSize() const
+    {
+        const std::string log = Log();
+        const size_t at = log.rfind("KeyDown  Optimize size=");
+        return at == std::string::npos ? 0 : size_t(std::atoi(log.c_str() + at + 23));
+    }
     std::vector<TrackHost> SavedHosts() const
     {
         const std::string bytes = Read("User/Main/hostlist.bin");
@@ -201,20 +216,16 @@ TEST_F(TrackKeysProgram, EveryTapActsOnceWhenFramesAreSlow)
     std::vector<int> dots = Dots();
     ASSERT_GE(dots.size(), 5u) << "dots on the row";
     ASSERT_TRUE(PointAt(dots[dots.size() / 2]));
-    const size_t before = Count(Log(), "KeyDown  Optimize");
+    const size_t before = Smoothings();
     for (int i = 0; i < 10; ++i) {
         Tap("o");
         Sleep(200);
     }
-    WaitFor([&] { return Count(Log(), "KeyDown  Optimize") >= before + 10; }, 5000);
-    Sleep(1500);  // time for one too many
-    const std::string log = Log();
-    EXPECT_EQ(Count(log, "KeyDown  Optimize") - before, 10u);
+    EXPECT_EQ(SmoothingsSince(before, 10), 10u);
 
     // counting from the last smoothing: three dots picked and deleted, one tap each
-    const size_t at = log.rfind("KeyDown  Optimize size=");
-    ASSERT_NE(at, std::string::npos);
-    const size_t smoothed = size_t(std::atoi(log.c_str() + at + 23));
+    const size_t smoothed = SmoothedSize();
+    ASSERT_NE(smoothed, 0u);
     for (int i = 0; i < 3; ++i) {
         // the pointer away first, so the dots it hid show again
         Xdotool({"mousemove", "--window", w, "300", "500"});
@@ -256,20 +267,16 @@ TEST_F(BusyTrackKeysProgram, AHeldKeyActsOnce)
     std::vector<int> dots = Dots();
     ASSERT_GE(dots.size(), 5u) << "dots on the row";
     ASSERT_TRUE(PointAt(dots[dots.size() / 2]));
-    const size_t before = Count(Log(), "KeyDown  Optimize");
+    const size_t before = Smoothings();
     for (int i = 0; i < 3; ++i) {
         Hold("o");
         Sleep(500);
     }
-    WaitFor([&] { return Count(Log(), "KeyDown  Optimize") >= before + 3; }, 5000);
-    Sleep(1500);  // time for one too many
-    const std::string log = Log();
-    EXPECT_EQ(Count(log, "KeyDown  Optimize") - before, 3u);
+    EXPECT_EQ(SmoothingsSince(before, 3), 3u);
 
     // Delete held over a picked dot while the pointer sweeps over the others: one dot
-    const size_t at = log.rfind("KeyDown  Optimize size=");
-    ASSERT_NE(at, std::string::npos);
-    const size_t smoothed = size_t(std::atoi(log.c_str() + at + 23));
+    const size_t smoothed = SmoothedSize();
+    ASSERT_NE(smoothed, 0u);
     Xdotool({"mousemove", "--window", w, "300", "500"});
     Sleep(1000);
     dots = Dots();
