@@ -93,24 +93,33 @@ protected:
         RunTool("import", {"-window", QString::fromStdString(m_win), QString::fromStdString(shot.string())});
         return QImage(QString::fromStdString(shot.string()));
     }
+    // xdotool's step that moves the pointer to (x, y) in the window.
+    QStringList MoveTo(int x, int y) const
+    {
+        return {"mousemove", "--window", QString::fromStdString(m_win), QString::number(x), QString::number(y)};
+    }
+    // The pointer off the tracks, so every dot shows; then `ms` for the frames to show it.
+    void PointerOff(int ms) const
+    {
+        Xdotool(MoveTo(300, 500));
+        Sleep(ms);
+    }
     // Lays a track along the row from x = 100 to 500, slowly enough for slow frames,
     // and moves the pointer off it.
     bool LayTrack(int row) const
     {
-        const QString w = QString::fromStdString(m_win), y = QString::number(row);
         const size_t before = Count(Log(), "CommitTrack");
-        Xdotool({"mousemove", "--window", w, "100", y});
+        Xdotool(MoveTo(100, row));
         Sleep(500);
         Xdotool({"mousedown", "1"});
         Sleep(400);
         for (int x = 120; x <= 500; x += 20) {
-            Xdotool({"mousemove", "--window", w, QString::number(x), y});
+            Xdotool(MoveTo(x, row));
             Sleep(150);
         }
         Xdotool({"mouseup", "1"});
         const bool committed = WaitFor([&] { return Count(Log(), "CommitTrack") > before; }, 10000);
-        Xdotool({"mousemove", "--window", w, "300", "500"});  // off the track, so every dot shows
-        Sleep(1500);
+        PointerOff(1500);
         return committed;
     }
     // The x of each dot on the row not under the pointer's ring; wider marks (the
@@ -137,7 +146,7 @@ protected:
     // Moves the pointer onto the dot at (x, row) and waits until the dot shows green.
     bool PointAt(int x, int row = kLineY) const
     {
-        Xdotool({"mousemove", "--window", QString::fromStdString(m_win), QString::number(x), QString::number(row)});
+        Xdotool(MoveTo(x, row));
         return WaitFor(
             [&] {
                 const QImage image = Grab();
@@ -206,7 +215,6 @@ protected:
 TEST_F(TrackKeysProgram, EveryTapActsOnceWhenFramesAreSlow)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndFocus());
-    const QString w = QString::fromStdString(m_win);
     ASSERT_TRUE(LayTrack(kLineY)) << Log();
     // frames of a tenth of a second or more
     const int frames = Frames();
@@ -227,9 +235,7 @@ TEST_F(TrackKeysProgram, EveryTapActsOnceWhenFramesAreSlow)
     const size_t smoothed = SmoothedSize();
     ASSERT_NE(smoothed, 0u);
     for (int i = 0; i < 3; ++i) {
-        // the pointer away first, so the dots it hid show again
-        Xdotool({"mousemove", "--window", w, "300", "500"});
-        Sleep(1000);
+        PointerOff(1000);  // the dots it hid show again
         dots = Dots();
         ASSERT_GE(dots.size(), 3u) << "dots on the row";
         ASSERT_TRUE(PointAt(dots[dots.size() / 2])) << "delete " << i;
@@ -260,7 +266,6 @@ protected:
 TEST_F(BusyTrackKeysProgram, AHeldKeyActsOnce)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndFocus());
-    const QString w = QString::fromStdString(m_win);
     ASSERT_TRUE(LayTrack(kLineY)) << Log();
 
     // three holds of O over a picked dot: three smoothings
@@ -277,8 +282,7 @@ TEST_F(BusyTrackKeysProgram, AHeldKeyActsOnce)
     // Delete held over a picked dot while the pointer sweeps over the others: one dot
     const size_t smoothed = SmoothedSize();
     ASSERT_NE(smoothed, 0u);
-    Xdotool({"mousemove", "--window", w, "300", "500"});
-    Sleep(1000);
+    PointerOff(1000);
     dots = Dots();
     ASSERT_GE(dots.size(), 4u) << "dots on the row";
     const int x = dots[dots.size() / 2];
@@ -287,8 +291,7 @@ TEST_F(BusyTrackKeysProgram, AHeldKeyActsOnce)
     QStringList sweep{"sleep", "0.7"};
     const int steps = 20;
     for (int i = 1; i <= steps; ++i)
-        sweep << "mousemove" << "--window" << w << QString::number(x + (dots.back() + 20 - x) * i / steps)
-              << QString::number(kLineY) << "sleep" << "0.1";
+        sweep << MoveTo(x + (dots.back() + 20 - x) * i / steps, kLineY) << "sleep" << "0.1";
     Hold("Delete", sweep);
     Sleep(1500);
     ASSERT_NO_FATAL_FAILURE(Close());
@@ -301,7 +304,6 @@ TEST_F(BusyTrackKeysProgram, CtrlLetGoWhileBackspaceIsHeldRemovesOnlyTheNearTrac
 {
     constexpr int kFarY = 400;
     ASSERT_NO_FATAL_FAILURE(StartAndFocus());
-    const QString w = QString::fromStdString(m_win);
     ASSERT_TRUE(LayTrack(kLineY)) << Log();
     ASSERT_TRUE(LayTrack(kFarY)) << Log();
     const std::vector<int> nearDots = Dots(kLineY), farDots = Dots(kFarY);
@@ -315,12 +317,11 @@ TEST_F(BusyTrackKeysProgram, CtrlLetGoWhileBackspaceIsHeldRemovesOnlyTheNearTrac
     Xdotool({"keydown", "ctrl"});
     QStringList during{"sleep", "0.5"};
     for (int y = kLineY + 10; y <= kFarY; y += 10)
-        during << "mousemove" << "--window" << w << QString::number(farX) << QString::number(y) << "sleep" << "0.03";
+        during << MoveTo(farX, y) << "sleep" << "0.03";
     during << "sleep" << "0.8" << "keyup" << "ctrl" << "sleep" << "1.5";
     Hold("BackSpace", during);
     Sleep(1500);
-    Xdotool({"mousemove", "--window", w, "300", "500"});
-    Sleep(1500);
+    PointerOff(1500);
     // one track left, its dots on the far row (the train's mark may stay on the near one)
     EXPECT_GE(Dots(kFarY).size(), 3u) << "the far track's dots";
     ASSERT_NO_FATAL_FAILURE(Close());
