@@ -15,7 +15,7 @@ public:
     int FontHeight() const override { return 15; }
     int MaxCharWidth() const override { return 8; }
     int AveCharWidth() const override { return 8; }
-    int CharWidth(unsigned char) const override { return 8; }
+    int CharWidth(char32_t) const override { return 8; }
 };
 
 class Sink : public IEditSink

@@ -2,6 +2,8 @@
 // the line and column queries.
 #include "editor/editctrl/EditCtrl.h"
 
+#include "editor/editctrl/CodePage.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -65,6 +67,7 @@ void CEditCtrl::SetWindowText(const std::string& text)
     m_nFirstLine = 0;
     m_nHiddenAbove = 0;
     m_nFirstColumn = 0;
+    m_nLongestLine = 0;
     UpdateScrollBars();
     if (!text.empty())
         InsertText(text, 0, false, true, false);
@@ -113,15 +116,19 @@ void CEditCtrl::TextInsert(int offset, const std::string& s)
     m_nLineCount = m_strText.LineCount() - 1;
     if (offset < m_nFirstLineOffset)
         MoveTop(m_nFirstLineOffset + int(s.size()));
+    NoteLongLines(offset, offset + int(s.size()));
 }
 
 void CEditCtrl::TextErase(int offset, int count)
 {
     m_nSelStart = m_nSelEnd = -1;
+    const bool joins = m_strText.CountNewlines(offset, offset + count) > 0;
     m_strText.Erase(offset, count);
     m_nLineCount = m_strText.LineCount() - 1;
     if (offset < m_nFirstLineOffset)
         MoveTop(m_nFirstLineOffset < offset + count ? offset : m_nFirstLineOffset - count);
+    if (joins)
+        NoteLongLines(offset, offset); // the joined line may be the longest
 }
 
 // A change before the top line: the top becomes the start of the line that now
@@ -143,14 +150,31 @@ bool CEditCtrl::CollapsedAt(int offset, EcCollapsedRegion& region) const
     return m_bOutlining && m_pOutline && m_pOutline->CollapsedAt(offset, region);
 }
 
+// a byte of a UTF-8 sequence is never a delimiter, so words end on characters
 bool CEditCtrl::IsDelimiter(char c) const
 {
-    return m_strWordDelimiters.find(c) != std::string::npos;
+    return static_cast<unsigned char>(c) < 0x80 && m_strWordDelimiters.find(c) != std::string::npos;
 }
 
 bool CEditCtrl::IsSpecial(char c) const
 {
-    return m_strSpecialDelimiters.find(c) != std::string::npos;
+    return static_cast<unsigned char>(c) < 0x80 && m_strSpecialDelimiters.find(c) != std::string::npos;
+}
+
+int CEditCtrl::NextCharOffset(int offset) const
+{
+    offset = std::clamp(offset, 0, m_strText.Length());
+    return offset + editctrl::CharLength(m_strText.Str(), size_t(offset));
+}
+
+int CEditCtrl::PrevCharOffset(int offset) const
+{
+    return int(editctrl::PrevCharStart(m_strText.Str(), size_t(std::clamp(offset, 0, m_strText.Length()))));
+}
+
+int CEditCtrl::CharStartAt(int offset) const
+{
+    return int(editctrl::CharStartAt(m_strText.Str(), size_t(std::clamp(offset, 0, m_strText.Length()))));
 }
 
 // --- queries ----------------------------------------------------------------------
@@ -238,8 +262,9 @@ int CEditCtrl::ColumnFromOffset(int offset, bool skipCollapsed) const
     offset = std::clamp(offset, 0, m_strText.Length());
     int col = 0;
     EcCollapsedRegion r;
+    const std::string& text = m_strText.Str();
     for (int i = LineStartOf(offset, skipCollapsed); i < offset; ++i) {
-        const char c = m_strText.At(i);
+        const char c = text[size_t(i)];
         if (skipCollapsed && CollapsedAt(i, r)) {
             col += int(r.placeholder.size());
             i = r.end;
@@ -247,6 +272,8 @@ int CEditCtrl::ColumnFromOffset(int offset, bool skipCollapsed) const
             col += m_nTabWidth - col % m_nTabWidth;
         } else {
             ++col;
+            if (static_cast<unsigned char>(c) >= 0x80)
+                i += editctrl::CharLength(text, size_t(i)) - 1;
         }
     }
     return col;
@@ -259,8 +286,9 @@ int CEditCtrl::OffsetFromColumn(int column, int offsetOnLine, bool, bool skipCol
     const int end = TrueLineEnd(offsetOnLine, skipCollapsed);
     int col = 0;
     EcCollapsedRegion r;
+    const std::string& text = m_strText.Str();
     for (int i = start; i < end; ++i) {
-        const char c = m_strText.At(i);
+        const char c = text[size_t(i)];
         int next;
         int skipTo = i;
         if (skipCollapsed && CollapsedAt(i, r)) {
@@ -270,6 +298,8 @@ int CEditCtrl::OffsetFromColumn(int column, int offsetOnLine, bool, bool skipCol
             next = col + m_nTabWidth - col % m_nTabWidth;
         } else {
             next = col + 1;
+            if (static_cast<unsigned char>(c) >= 0x80)
+                skipTo = i + editctrl::CharLength(text, size_t(i)) - 1;
         }
         if (next > column)
             return i;

@@ -1,6 +1,8 @@
 #pragma once
 // CEditCtrl: the script editor's source edit control, as a window-free core.
-// Every position is a byte offset into one text with "\n" line ends. The core
+// Every position is a byte offset into one text with "\n" line ends, read as
+// UTF-8 (CodePage.h); the caret and the selection stay on character
+// boundaries. Lines have any length. The core
 // keeps the text, caret, selection, scroll state, undo history and markers; a
 // widget supplies measuring, painting, caret, scroll bars and the clipboard
 // through the interfaces of EditPorts.h.
@@ -18,6 +20,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -72,8 +75,6 @@ public:
         errExtend = 0x200000,
         errIndent = 0x400000,
         errDrop = 0x800000,
-        errTabTooLong = 0x10004000,
-        errJoinTooLong = 0x10008000,
         errNothingToDelete = 0x20010000,
         errOverwriteReadOnly = 0x40000004,
         errPasteReadOnly = 0x40020000,
@@ -111,7 +112,6 @@ public:
         selAll,
     };
     static constexpr int kUndoLimit = 300;
-    static constexpr int kMaxLineLength = 2048;
 
     CEditCtrl();
     virtual ~CEditCtrl();
@@ -194,6 +194,11 @@ public:
     }
     virtual void GetCaretSize(int& width, int& height) const;
     int LineLengthInColumns(int offset) const; // the offset's whole line
+    // the offset of the next or previous character (a UTF-8 sequence is one)
+    int NextCharOffset(int offset) const;
+    int PrevCharOffset(int offset) const;
+    // the start of the character holding the byte at the offset
+    int CharStartAt(int offset) const;
     // the "\n" that ends the offset's line, or the text length on the last line
     int TrueLineEnd(int offset, bool skipCollapsed = true) const;
 
@@ -263,8 +268,13 @@ public:
     int GetWantedColumn() const { return m_nWantedColumn; }
 
     // --- editing -----------------------------------------------------------------
-    // overwrite: false types as insert mode does even with Insert on
-    virtual int InsertChar(char c, bool redraw = true, bool overwrite = true);
+    // one character (its bytes); overwrite: false types as insert mode does
+    // even with Insert on
+    virtual int InsertChar(const std::string& ch, bool redraw = true, bool overwrite = true);
+    int InsertChar(char c, bool redraw = true, bool overwrite = true)
+    {
+        return InsertChar(std::string(1, c), redraw, overwrite);
+    }
     virtual int InsertText(const std::string& text, int offset = -1, bool redraw = true, bool clearUndo = false,
                            bool moveMarkers = true, bool chain = false, bool noWrap = true);
     virtual int InsertTextLines(const std::string& text, int offset = -1, bool redraw = true);
@@ -299,7 +309,7 @@ public:
     virtual int Redo(bool placeCaret = true, bool repaint = true);
     virtual bool AddUndoRecord(std::unique_ptr<CUndoRecord> record);
     virtual bool AddUndoMark(std::shared_ptr<CIndentRecord> object, int action);
-    virtual bool AddUndoChar(char c, int action, int offset, bool inserted);
+    virtual bool AddUndoChar(const std::string& ch, int action, int offset, bool inserted);
     virtual bool AddUndoText(const std::string& text, int action, int offset, bool notOverwrite, bool chain);
     virtual int OnUndoHook1() { return 1; }
     virtual void OnUndoHook2() {}
@@ -445,8 +455,8 @@ public:
     // --- input (the window hands over keys, characters and mouse points) ----------------
     // a key down (virtual-key code); false when the key does nothing here
     bool OnKeyDown(unsigned vk, bool shift, bool ctrl);
-    // a typed byte of the code page; control characters are ignored
-    void OnChar(unsigned char c);
+    // a typed character, stored as UTF-8; control characters are ignored
+    void OnChar(char32_t c);
     // the offset of the drag-selection point (x kept inside the text); the
     // selection grows to it; returns the offset or -1
     int DragSelectTo(EcPoint pt);
@@ -493,7 +503,6 @@ public:
     bool m_bAutoIndent = true;
     bool m_bSequenceImages = false;
     std::vector<SequenceInfo> m_lstSequences;
-    int m_nMaxLineLength = kMaxLineLength;
     bool m_bReadOnly = false;
     bool m_bColumnSelect = false;
     bool m_bShowLineNumbers = false;
@@ -528,7 +537,11 @@ protected:
     bool CollapsedAt(int offset, EcCollapsedRegion& region) const;
     bool IsDelimiter(char c) const;
     bool IsSpecial(char c) const;
-    int CharExtent(unsigned char c) const;
+    int CharExtent(char32_t c) const;
+    // the columns the horizontal scroll range gives the lines start .. end
+    // (a character of three or four bytes may be wide: two)
+    int ScrollColumns(int start, int end) const;
+    void NoteLongLines(int start, int end);
     void Repaint() { RedrawLines(0, -1); }
     void PlaceSystemCaret();
     void MarkersChanged();
@@ -590,6 +603,10 @@ protected:
     int m_nDragState = 0;
     int m_nTabStop = 0;
     mutable std::array<int, 256> m_mapCharWidths;
+    mutable std::unordered_map<char32_t, int> m_mapWideCharWidths; // the rest
+    // the longest line's scroll columns since the text was set (not lowered by
+    // deletions, so no edit has to measure every line)
+    int m_nLongestLine = 0;
     // the last answer of WholeTextBlockAt: it holds for every offset from
     // `floor` to `offset` while the text and the block stay as they are
     struct WholeBlockAnswer {

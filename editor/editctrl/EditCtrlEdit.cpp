@@ -1,6 +1,8 @@
 // CEditCtrl: typing, inserting, line breaks, tabs and deletion.
 #include "editor/editctrl/EditCtrl.h"
 
+#include "editor/editctrl/CodePage.h"
+
 #include <algorithm>
 
 bool CEditCtrl::IsNearBlockDelimiter(int offset) const
@@ -17,40 +19,11 @@ void CEditCtrl::MakeIndent(std::string& out) const
     out.append(size_t(m_nIndentWidth % tab), ' ');
 }
 
+// Line ends are "\n" alone: every CR goes.
 int CEditCtrl::NormalizeText(std::string& text)
 {
-    // most texts need nothing: no CR and no line at the length limit
-    if (text.find('\r') == std::string::npos) {
-        bool clean = true;
-        for (size_t start = 0;;) {
-            const size_t nl = text.find('\n', start);
-            const size_t end = nl == std::string::npos ? text.size() : nl;
-            if (end - start >= size_t(std::max(1, m_nMaxLineLength))) {
-                clean = false;
-                break;
-            }
-            if (nl == std::string::npos)
-                break;
-            start = nl + 1;
-        }
-        if (clean)
-            return 1;
-    }
-    std::string out;
-    out.reserve(text.size() + text.size() / size_t(std::max(1, m_nMaxLineLength)) + 1);
-    int count = 0;
-    for (char c : text) {
-        if (c == '\r')
-            continue;
-        if (c == '\n') {
-            count = 0;
-        } else if (++count == m_nMaxLineLength) {
-            out.push_back('\n');
-            count = 1;
-        }
-        out.push_back(c);
-    }
-    text.swap(out);
+    if (text.find('\r') != std::string::npos)
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return 1;
 }
 
@@ -88,12 +61,11 @@ void CEditCtrl::OnDeleteText(int start, int end, const std::string* text)
     ShiftMarkers(startLine + 1, -n);
 }
 
-int CEditCtrl::InsertChar(char c, bool redraw, bool overwrite)
+int CEditCtrl::InsertChar(const std::string& ch, bool redraw, bool overwrite)
 {
-    const std::string one(1, c);
-    if (!CanInsert(one, m_nCaret))
+    if (ch.empty() || !CanInsert(ch, m_nCaret))
         return 0;
-    if (c == '\n') {
+    if (ch == "\n") {
         if (overwrite && IsOverwrite()) {
             MoveLineStart(redraw);
             MoveLineDown(true, redraw);
@@ -101,29 +73,25 @@ int CEditCtrl::InsertChar(char c, bool redraw, bool overwrite)
         }
         return NewLine(redraw, false, m_nCaret, true);
     }
-    if (LineLengthInColumns(m_nCaret) >= m_nMaxLineLength - 1) {
-        const int keep = m_nCaret;
-        const bool atEnd = keep == GetCaretLineEnd(false);
-        if (m_pSink)
-            m_pSink->ShowCaret(false);
-        NewLine(false, false, keep, true);
-        if (!atEnd)
-            SetCaretOffset(keep, true, false);
-        if (m_pSink)
-            m_pSink->ShowCaret(true);
-    }
     const int at = m_nCaret;
     const bool replace = overwrite && IsOverwrite() && at < m_strText.Length() && m_strText.At(at) != '\n';
-    AddUndoChar(c, 1, at, !replace);
+    const int len = int(ch.size());
+    // the character typed over, whole
+    const int old = replace ? NextCharOffset(at) - at : 0;
+    AddUndoChar(ch, 1, at, !replace);
     const bool nearBefore = IsNearBlockDelimiter(at);
-    if (replace) {
-        m_strText.SetAt(at, c);
+    if (replace && old == len) {
+        m_strText.Replace(at, old, ch); // no wider: the same bytes, no tab
     } else {
-        TextInsert(at, one);
-        OnOutlineTextInserted(at, at + 1);
+        if (replace) {
+            OnOutlineTextDeleted(at, at + old);
+            TextErase(at, old);
+        }
+        TextInsert(at, ch);
+        OnOutlineTextInserted(at, at + len);
     }
-    ReparseOutline(at, 1);
-    NotifyChange(at, one, 0);
+    ReparseOutline(at, len);
+    NotifyChange(at, ch, 0);
     UpdateScrollBars();
     if (redraw) {
         if (nearBefore || IsNearBlockDelimiter(at)) {
@@ -155,27 +123,12 @@ int CEditCtrl::InsertText(const std::string& text, int offset, bool redraw, bool
     TextInsert(offset, s);
     OnOutlineTextInserted(offset, offset + len);
     ReparseOutline(offset, len);
-    // the line that ends the inserted text, from its start to its end
-    auto endLineLength = [&] {
-        const int e = offset + len;
-        return TrueLineEnd(e, false) - LineStartOf(e, false);
-    };
-    const bool overlong = endLineLength() >= m_nMaxLineLength;
     if (clearUndo)
         ClearUndo();
     else
-        AddUndoText(s, 1, offset, true, chain || overlong);
-    int caret = offset + len;
-    for (int guard = 0; guard < 4 && endLineLength() >= m_nMaxLineLength; ++guard) {
-        const int at = LineStartOf(offset + len, false) + m_nMaxLineLength - 1;
-        const int before = m_strText.Length();
-        if (!NewLine(false, chain, at, false))
-            break;
-        if (at <= caret)
-            caret += m_strText.Length() - before;
-    }
+        AddUndoText(s, 1, offset, true, chain);
     UpdateScrollBars();
-    SetCaretOffset(std::min(caret, m_strText.Length()), true, redraw);
+    SetCaretOffset(std::min(offset + len, m_strText.Length()), true, redraw);
     if (redraw)
         Repaint();
     NotifyChange(offset, s, 0);
@@ -276,10 +229,6 @@ int CEditCtrl::NewLine(bool redraw, bool chain, int offset, bool moveCaret)
 
 int CEditCtrl::InsertTab(bool redraw)
 {
-    if (LineLengthInColumns(m_nCaret) + m_nIndentWidth > m_nMaxLineLength - 1) {
-        OnError(errTabTooLong);
-        return 0;
-    }
     if (IsOverwrite()) {
         const int column = ColumnFromOffset(m_nCaret, false) + m_nIndentWidth;
         SetCaretOffset(OffsetFromColumn(column, m_nCaret, false, false), true, redraw);
@@ -313,23 +262,21 @@ int CEditCtrl::DeleteChar(bool redraw, bool chain)
     m_nSelStart = m_nSelEnd = -1; // an empty selection counts as none
     const int at = m_nCaret;
     const bool join = m_strText.At(at) == '\n';
-    if (join && LineLengthInColumns(at) + LineLengthInColumns(at + 1) > m_nMaxLineLength - 2) {
-        OnError(errJoinTooLong);
-        return 0;
-    }
     if (at >= m_strText.Length()) {
         OnError(errNothingToDelete);
         return 0;
     }
-    const std::string text(1, m_strText.At(at));
+    // the whole character
+    const int len = NextCharOffset(at) - at;
+    const std::string text = m_strText.Str().substr(size_t(at), size_t(len));
     if (!CanDelete(at, text))
         return 0;
     AddUndoText(text, 2, at, true, chain);
     const bool nearBefore = IsNearBlockDelimiter(at);
     if (join)
         OnDeleteText(at, at + 1, &text);
-    OnOutlineTextDeleted(at, at + 1);
-    TextErase(at, 1);
+    OnOutlineTextDeleted(at, at + len);
+    TextErase(at, len);
     ReparseOutline(at, 0);
     NotifyChange(at, text, 0);
     if (join)

@@ -93,10 +93,9 @@ void CEditCtrl::GetHtmlText(std::string& out) const
             column += span;
         } else {
             buffer += c;
-            ++column;
+            if (CharStartAt(i) == i)
+                ++column; // a UTF-8 sequence is one column
         }
-        if (int(buffer.size()) >= m_nMaxLineLength - 1)
-            flush();
     }
     flush();
 }

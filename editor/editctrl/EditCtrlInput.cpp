@@ -2,6 +2,8 @@
 // window hands them over.
 #include "editor/editctrl/EditCtrl.h"
 
+#include "editor/editctrl/CodePage.h"
+
 #include <algorithm>
 
 namespace {
@@ -78,17 +80,20 @@ bool CEditCtrl::OnKeyDown(unsigned vk, bool shift, bool ctrl)
         if (m_nCaret == 0)
             return true;
         {
+            // the whole character before the caret
+            const int prev = PrevCharOffset(m_nCaret);
             EcPoint p;
-            PointFromOffset(m_nCaret - 1, p);
+            PointFromOffset(prev, p);
             if (p.y < m_rcText.top) {
-                SetCaretOffset(m_nCaret - 1, true, true);
+                SetCaretOffset(prev, true, true);
                 SetLastAction(actBackspace);
                 DeleteChar(true, false);
             } else {
-                --m_nCaret;
+                const int kept = m_nCaret;
+                m_nCaret = prev;
                 SetLastAction(actBackspace);
                 if (!DeleteChar(true, false))
-                    ++m_nCaret;
+                    m_nCaret = kept;
             }
         }
         SetCaretOffset(m_nCaret, true, true);
@@ -189,7 +194,7 @@ bool CEditCtrl::OnKeyDown(unsigned vk, bool shift, bool ctrl)
     }
 }
 
-void CEditCtrl::OnChar(unsigned char c)
+void CEditCtrl::OnChar(char32_t c)
 {
     if (m_bReadOnly || c < 32 || c == 127)
         return;
@@ -197,7 +202,7 @@ void CEditCtrl::OnChar(unsigned char c)
     if (had)
         DeleteSelection(true, false, true);
     SetLastAction(actTypeOverSel);
-    InsertChar(char(c), true, !had); // a typed-over selection is only replaced
+    InsertChar(editctrl::EncodeChar(c), true, !had); // a typed-over selection is only replaced
     if (had)
         CloseUndoChain(); // the character may have been refused
 }

@@ -2,14 +2,57 @@
 // scroll bars, font metrics and repaint requests.
 #include "editor/editctrl/EditCtrl.h"
 
+#include "editor/editctrl/CodePage.h"
+
 #include <algorithm>
 
-int CEditCtrl::CharExtent(unsigned char c) const
+int CEditCtrl::CharExtent(char32_t c) const
 {
-    int& w = m_mapCharWidths[c];
-    if (w < 0)
-        w = m_pMeasurer ? m_pMeasurer->CharWidth(c) : 0;
+    if (c < m_mapCharWidths.size()) {
+        int& w = m_mapCharWidths[c];
+        if (w < 0)
+            w = m_pMeasurer ? m_pMeasurer->CharWidth(c) : 0;
+        return w;
+    }
+    const auto found = m_mapWideCharWidths.find(c);
+    if (found != m_mapWideCharWidths.end())
+        return found->second;
+    const int w = m_pMeasurer ? m_pMeasurer->CharWidth(c) : 0;
+    if (m_pMeasurer)
+        m_mapWideCharWidths.emplace(c, w);
     return w;
+}
+
+int CEditCtrl::ScrollColumns(int start, int end) const
+{
+    const std::string& text = m_strText.Str();
+    int col = 0, longest = 0;
+    for (int i = std::max(start, 0); i < end && i < m_strText.Length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[size_t(i)]);
+        if (c == '\n') {
+            longest = std::max(longest, col);
+            col = 0;
+        } else if (c == '\t' && m_nTabWidth > 0) {
+            col += m_nTabWidth - col % m_nTabWidth;
+        } else if (c < 0x80) {
+            ++col;
+        } else {
+            const int n = editctrl::CharLength(text, size_t(i));
+            col += n >= 3 ? 2 : 1;
+            i += n - 1;
+        }
+    }
+    return std::max(longest, col);
+}
+
+// The lines an insertion touched may now be the longest.
+void CEditCtrl::NoteLongLines(int start, int end)
+{
+    const int from = m_strText.LineStart(m_strText.LineOf(start));
+    const int to = TrueLineEnd(end, false);
+    const int longest = ScrollColumns(from, to);
+    if (longest > m_nLongestLine)
+        m_nLongestLine = longest;
 }
 
 // a special sequence counts as its image's width
@@ -23,8 +66,15 @@ int CEditCtrl::SequenceWidth(const SequenceInfo& seq) const
 int CEditCtrl::GetTabbedTextExtent(const char* text, int count) const
 {
     int x = 0;
+    const std::string_view all(text, size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            int n = 1;
+            x += CharExtent(editctrl::DecodeChar(all, size_t(i), &n));
+            i += n - 1;
+            continue;
+        }
         if (m_bSequenceImages && !m_lstSequences.empty()) {
             SequenceInfo seq;
             int extra = 0;
@@ -129,7 +179,9 @@ int CEditCtrl::OffsetFromPoint(EcPoint pt, bool snap, bool allowOutside, EcPoint
                 w = span * (m_nTabStop > 0 ? m_nTabStop : m_nTabWidth * CharExtent(' ')) / m_nTabWidth;
                 col += span;
             } else {
-                w = CharExtent(static_cast<unsigned char>(m_strText.At(i)));
+                int n = 1;
+                w = CharExtent(editctrl::DecodeChar(m_strText.Str(), size_t(i), &n));
+                skipTo = i + n - 1;
                 ++col;
             }
             const bool last = skipTo + 1 >= end;
@@ -206,6 +258,8 @@ void CEditCtrl::PlaceSystemCaret()
 
 bool CEditCtrl::SetCaretOffset(int offset, bool scroll, bool redraw)
 {
+    if (offset > 0 && offset < m_strText.Length())
+        offset = CharStartAt(offset); // never inside a character
     int wanted = 0;
     EcPoint pt;
     if (!PointFromOffset(offset, pt, nullptr, &wanted))
@@ -271,7 +325,8 @@ void CEditCtrl::UpdateScrollBars()
     if (m_nCharWidth <= 0 || m_nLineHeight <= 0)
         return;
     m_nHiddenLines = m_bOutlining && m_pOutline ? m_pOutline->HiddenLines() : 0;
-    m_nHScrollMax = m_nMaxLineLength;
+    // room for the caret after the longest line
+    m_nHScrollMax = m_nLongestLine + 2;
     m_nVScrollMax = m_nLineCount - m_nHiddenLines;
     if (m_strText.Length() > 0 && m_strText.At(m_strText.Length() - 1) != '\n')
         ++m_nVScrollMax;
@@ -286,6 +341,7 @@ void CEditCtrl::RecalcFontMetrics()
     if (!m_pMeasurer)
         return;
     m_mapCharWidths.fill(-1);
+    m_mapWideCharWidths.clear();
     const int fontHeight = m_pMeasurer->FontHeight();
     // the spacing grows so that the first image fits a line
     if (m_pImageList && m_pImageList->ImageCount() > 0) {

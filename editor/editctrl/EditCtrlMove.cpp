@@ -84,12 +84,13 @@ int CEditCtrl::MoveCharLeft(bool redraw)
         OnError(errCharLeft);
         return 0;
     }
-    int target = m_nCaret - 1;
+    int target = PrevCharOffset(m_nCaret);
     EcCollapsedRegion r;
-    if (CollapsedAt(target, r))
+    if (CollapsedAt(m_nCaret - 1, r))
         target = r.start;
     else if (m_bSequenceImages)
-        target -= GetSequenceLength(m_strText.Str(), m_nCaret, false);
+        if (const int extra = GetSequenceLength(m_strText.Str(), m_nCaret, false))
+            target = m_nCaret - 1 - extra;
     if (!SetCaretOffset(target, true, redraw)) {
         OnError(errCharLeft);
         return 0;
@@ -104,12 +105,13 @@ int CEditCtrl::MoveCharRight(bool redraw)
         OnError(errCharRight);
         return 0;
     }
-    int target = m_nCaret + 1;
+    int target = NextCharOffset(m_nCaret);
     EcCollapsedRegion r;
     if (CollapsedAt(m_nCaret, r) && r.start == m_nCaret)
         target = r.end + 1;
     else if (m_bSequenceImages)
-        target += GetSequenceLength(m_strText.Str(), m_nCaret, true);
+        if (const int extra = GetSequenceLength(m_strText.Str(), m_nCaret, true))
+            target = m_nCaret + 1 + extra;
     if (!SetCaretOffset(std::min(target, m_strText.Length()), true, redraw)) {
         OnError(errCharRight);
         return 0;

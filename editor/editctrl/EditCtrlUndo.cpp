@@ -62,9 +62,10 @@ bool CEditCtrl::AddUndoMark(std::shared_ptr<CIndentRecord> object, int action)
     return AddUndoRecord(std::move(r));
 }
 
-bool CEditCtrl::AddUndoChar(char c, int action, int offset, bool inserted)
+bool CEditCtrl::AddUndoChar(const std::string& ch, int action, int offset, bool inserted)
 {
-    if (c == '\n')
+    const char c = ch.empty() ? '\0' : ch[0];
+    if (ch == "\n")
         return AddUndoText("\n", action, offset, true, false);
     const bool plain = action == 1 && !IsOverwrite() && !m_bNoUndoMerge;
     if (plain && !m_lstUndo.empty() && m_posUndo == int(m_lstUndo.size()) && m_posSaved != m_posUndo) {
@@ -77,12 +78,15 @@ bool CEditCtrl::AddUndoChar(char c, int action, int offset, bool inserted)
         CUndoRecord& last = *m_lstUndo.back();
         if ((prevBlank || prev > 47) && sameClass && (last.action & 1) && last.mode == 1 && !last.object &&
             offset == last.offset + int(last.text.size())) {
-            last.text.push_back(c);
+            last.text += ch;
             m_bModified = true;
             return true;
         }
     }
-    const std::string text(1, IsOverwrite() && !inserted ? m_strText.At(offset) : c);
+    // typed over: the character that was there, whole
+    const std::string text = IsOverwrite() && !inserted
+                                 ? m_strText.Str().substr(size_t(offset), size_t(NextCharOffset(offset) - offset))
+                                 : ch;
     auto r = std::make_unique<CUndoRecord>();
     r->offset = offset;
     r->action = action;
@@ -149,13 +153,22 @@ int CEditCtrl::ApplyUndoRecord(CUndoRecord& record, bool undo, bool placeCaret)
     } else if (record.mode & 2) {
         // a character typed over another: the two change places
         const int at = record.offset;
-        if (at >= 0 && at < m_strText.Length() && len == 1) {
-            const char old = m_strText.At(at);
-            m_strText.SetAt(at, record.text[0]);
-            record.text[0] = old;
+        if (at >= 0 && at < m_strText.Length() && len > 0 && m_strText.At(at) != '\n') {
+            const int oldLen = NextCharOffset(at) - at;
+            std::string old = m_strText.Str().substr(size_t(at), size_t(oldLen));
+            if (oldLen == len) {
+                m_strText.Replace(at, oldLen, record.text);
+            } else {
+                OnOutlineTextDeleted(at, at + oldLen);
+                TextErase(at, oldLen);
+                TextInsert(at, record.text);
+                OnOutlineTextInserted(at, at + len);
+                ReparseOutline(at, len);
+            }
+            record.text.swap(old);
             NotifyChange(at, record.text, 0);
         }
-        caret = removal ? record.caret : at + 1;
+        caret = removal ? record.caret : at + len; // what was placed
     } else if (removal) {
         const int at = std::clamp(record.offset, 0, m_strText.Length());
         if (CanDelete(at, record.text)) {

@@ -27,7 +27,7 @@ struct EcRect
     bool operator==(const EcRect&) const = default;
 };
 
-// Font metrics in pixels; widths of single bytes of the edit control's code page.
+// Font metrics in pixels; widths of single characters.
 class IEditMeasurer
 {
 public:
@@ -35,7 +35,7 @@ public:
     virtual int FontHeight() const = 0;
     virtual int MaxCharWidth() const = 0;
     virtual int AveCharWidth() const = 0;
-    virtual int CharWidth(unsigned char c) const = 0; // never asked for a tab
+    virtual int CharWidth(char32_t c) const = 0; // never asked for a tab
 };
 
 // The window side: every output of the core goes through here.

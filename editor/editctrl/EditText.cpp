@@ -113,3 +113,13 @@ void CEditText::Erase(int offset, int count)
     }
     ShiftAfter(first, -count);
 }
+
+void CEditText::Replace(int offset, int count, std::string_view s)
+{
+    ++m_version;
+    offset = std::clamp(offset, 0, Length());
+    count = std::clamp(count, 0, Length() - offset);
+    const int line = LineOf(offset);
+    m_strText.replace(size_t(offset), size_t(count), s);
+    ShiftAfter(line, int(s.size()) - count);
+}

@@ -31,12 +31,8 @@ public:
     void Assign(std::string text);
     void Insert(int offset, std::string_view s);
     void Erase(int offset, int count);
-    // one byte in place; neither the old nor the new byte may be "\n"
-    void SetAt(int offset, char c)
-    {
-        m_strText[size_t(offset)] = c;
-        ++m_version;
-    }
+    // `count` bytes replaced by `s` on one line: neither holds a "\n"
+    void Replace(int offset, int count, std::string_view s);
     // changes with every change of the text (for answers kept between calls)
     unsigned Version() const { return m_version; }
 

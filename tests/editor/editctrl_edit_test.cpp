@@ -60,56 +60,18 @@ TEST_F(Edit, OverwriteReplacesUpToTheLineEnd)
     EXPECT_EQ(sink.caretWidth, 2);
 }
 
-TEST_F(Edit, LongLinesAreBrokenNotRefused)
-{
-    // typing into a full line breaks it at the caret first
-    SetText(std::string(2047, 'x'), 1000);
-    Type("z");
-    EXPECT_EQ(Text(), std::string(1000, 'x') + "z\n" + std::string(1047, 'x'));
-    EXPECT_EQ(ctrl.GetCaret(), 1001);
-
-    // inserted text: no "\r", no line of more than 2047 characters
-    SetText("");
-    clipboard.SetText("a\r\nb\r\n" + std::string(5000, 'p'), false);
-    ctrl.Paste();
-    const std::string& t = Text();
-    EXPECT_EQ(t.find('\r'), std::string::npos);
-    EXPECT_EQ(t.substr(0, 4), "a\nb\n");
-    size_t longest = 0, start = 0;
-    for (size_t nl; (nl = t.find('\n', start)) != std::string::npos; start = nl + 1)
-        longest = std::max(longest, nl - start);
-    longest = std::max(longest, t.size() - start);
-    EXPECT_EQ(longest, 2047u);
-    EXPECT_EQ(NewlineCount(t), 4); // the 5000 characters arrive as three lines
-
-    // an insertion that makes its last line too long breaks it, as one undo step
-    SetText(std::string(2040, 'q'), 2000);
-    ctrl.InsertText("01234567"); // exactly 2048 characters: already too long
-    EXPECT_EQ(Text().find('\n'), 2047u);
-    EXPECT_EQ(ctrl.GetCaret(), 2008);
-    ctrl.Undo();
-    EXPECT_EQ(Text(), std::string(2040, 'q'));
-}
-
 TEST_F(Edit, DeleteRefusals)
 {
     SetText("ab", 2);
     EXPECT_EQ(ctrl.DeleteChar(), 0);
     EXPECT_EQ(ctrl.LastError(), CEditCtrl::errNothingToDelete);
-    SetText(std::string(1000, 'a') + "\n" + std::string(1047, 'b'), 1000);
-    EXPECT_EQ(ctrl.DeleteChar(), 0);
-    EXPECT_EQ(ctrl.LastError(), CEditCtrl::errJoinTooLong);
-    EXPECT_EQ(ctrl.GetLineCount(), 2);
-    SetText(std::string(1000, 'a') + "\n" + std::string(1046, 'b'), 1000);
-    EXPECT_EQ(ctrl.DeleteChar(), 1); // 2046 columns still join
-    EXPECT_EQ(ctrl.GetLineCount(), 1);
     SetText("abc");
     ctrl.SelectRange(1, 1, true);
     EXPECT_EQ(ctrl.DeleteChar(), 1); // an empty selection counts as none
     EXPECT_EQ(Text(), "bc");
 }
 
-TEST_F(Edit, TabInsertsOrMovesAndRefusesAtTheLimit)
+TEST_F(Edit, TabInsertsOrMoves)
 {
     SetText("ab", 1);
     EXPECT_EQ(ctrl.InsertTab(), 1);
@@ -126,9 +88,6 @@ TEST_F(Edit, TabInsertsOrMovesAndRefusesAtTheLimit)
     EXPECT_EQ(Text(), "abcdefgh");
     EXPECT_EQ(ctrl.GetCaret(), 5);
     ctrl.SetOverwrite(false);
-    SetText(std::string(2044, 'x'), 0);
-    EXPECT_EQ(ctrl.InsertTab(), 0);
-    EXPECT_EQ(ctrl.LastError(), CEditCtrl::errTabTooLong);
 }
 
 TEST_F(Edit, IndentThreeLinesIsOneUndoStep)

@@ -24,7 +24,7 @@ public:
     int FontHeight() const override { return 15; }
     int MaxCharWidth() const override { return kCharW; }
     int AveCharWidth() const override { return kCharW; }
-    int CharWidth(unsigned char) const override { return kCharW; }
+    int CharWidth(char32_t) const override { return kCharW; }
 };
 
 class RecordingSink : public IEditSink

@@ -72,8 +72,8 @@ TEST_F(EditFixture, TabEnterEscAndTypedCharacters)
     EXPECT_EQ(Text(), "a\t\nb");
     ctrl.OnChar('x');
     ctrl.OnChar(0x01); // Ctrl+A's control character is ignored
-    ctrl.OnChar(0xE9); // a byte above 126 is typed
-    EXPECT_EQ(Text(), "a\t\nx\xE9" "b");
+    ctrl.OnChar(0xE9); // a character past ASCII is typed as UTF-8
+    EXPECT_EQ(Text(), "a\t\nx\xC3\xA9" "b");
     ctrl.SelectRange(0, 2);
     ctrl.OnKeyDown(kEscape, false, false);
     EXPECT_FALSE(ctrl.HasSelection());

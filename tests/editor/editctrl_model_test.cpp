@@ -88,18 +88,12 @@ TEST_F(Model, SkipWhitespaceStopsAtTheLineEnd)
     EXPECT_EQ(ctrl.SkipWhitespace(99), ctrl.GetTextLength());
 }
 
-TEST_F(Model, SetTextStripsCarriageReturnsAndWrapsLongLines)
+TEST_F(Model, SetTextStripsCarriageReturns)
 {
     SetText("a\r\nb\r\n");
     EXPECT_EQ(Text(), "a\nb\n");
     EXPECT_EQ(ctrl.GetLineCount(), 3);
     EXPECT_FALSE(ctrl.CanUndo());
-
-    SetText(std::string(5000, 'x'));
-    EXPECT_EQ(ctrl.GetTextLength(), 5002);
-    EXPECT_EQ(Text().find('\n'), 2047u);
-    EXPECT_EQ(Text().rfind('\n'), 2047u * 2 + 1);
-    EXPECT_EQ(ctrl.LineCountMember(), 2);
 }
 
 TEST_F(Model, GetWindowTextCopiesWithinTheBuffer)
@@ -115,16 +109,33 @@ TEST_F(Model, GetWindowTextCopiesWithinTheBuffer)
     EXPECT_STREQ(buf, "hello");
 }
 
-TEST_F(Model, ByteTextRoundTripsThroughTheCodePage)
+TEST_F(Model, TextReadsAsUtf8WithOtherBytesAsWindows1252)
 {
-    std::string all;
-    for (int b = 1; b < 256; ++b)
-        all.push_back(char(b));
-    const std::u16string wide = editctrl::BytesToUtf16(all);
-    EXPECT_EQ(wide[0x80 - 1], u'\u20AC');
-    EXPECT_EQ(wide[0x81 - 1], u'\u0081'); // a hole stays Latin-1
-    EXPECT_EQ(editctrl::Utf16ToBytes(wide), all);
-    EXPECT_EQ(editctrl::Utf16ToBytes(u"\u4E2D"), "?");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string shown;
+        bool wellFormed; // the characters give the bytes back
+    } cases[] = {
+        {"ASCII", "ab", u"ab", true},
+        {"two bytes", "Gr\xC3\xBC\xC3\x9F" "e", u"Gr\u00FC\u00DFe", true},
+        {"three bytes", "\xE2\x82\xAC\xE6\x97\xA5", u"\u20AC\u65E5", true},
+        {"four bytes", "\xF0\x9F\x9A\x82", u"\U0001F682", true},
+        {"Latin-1 byte", "caf\xE9", u"caf\u00E9", false},
+        {"Windows-1252 byte", "\x80\x81", u"\u20AC\u0081", false}, // a hole stays Latin-1
+        {"sequence cut short", "\xE2\x82x", u"\u00E2\u201Ax", false},
+        {"overlong", "\xC0\x80", u"\u00C0\u20AC", false},
+        {"encoded surrogate", "\xED\xA0\x80", u"\u00ED\u00A0\u20AC", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", u"\u00F4\u0090\u20AC\u20AC", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(editctrl::BytesToUtf16(c.bytes), c.shown) << c.name;
+        if (c.wellFormed)
+            EXPECT_EQ(editctrl::Utf16ToBytes(c.shown), c.bytes) << c.name;
+    }
+    // characters never become "?"
+    EXPECT_EQ(editctrl::Utf16ToBytes(u"caf\u00E9 \u4E2D"), "caf\xC3\xA9 \xE4\xB8\xAD");
+    EXPECT_EQ(editctrl::Utf16ToBytes(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD"); // a lone surrogate
 }
 
 TEST_F(Model, FilesRoundTripByteForByte)

@@ -135,18 +135,16 @@ TEST_F(Undo, KeysOverASelectionUndoApartFromTheNextEdit)
         const char* name;
         unsigned key; // 0: the character 'x'
         bool overwrite;
-        int maxLine;
         bool refuse;
     } cases[] = {
-        {"Enter", kReturn, false, CEditCtrl::kMaxLineLength, false},
-        {"overwrite Enter", kReturn, true, CEditCtrl::kMaxLineLength, false},
-        {"overwrite Tab", kTab, true, CEditCtrl::kMaxLineLength, false},
-        {"Tab at the length limit", kTab, false, 12, false},
-        {"Enter refused", kReturn, false, CEditCtrl::kMaxLineLength, true},
-        {"character refused", 0, false, CEditCtrl::kMaxLineLength, true},
+        {"Enter", kReturn, false, false},
+        {"overwrite Enter", kReturn, true, false},
+        {"overwrite Tab", kTab, true, false},
+        {"Tab", kTab, false, false},
+        {"Enter refused", kReturn, false, true},
+        {"character refused", 0, false, true},
     };
     for (const Case& c : cases) {
-        ctrl.m_nMaxLineLength = c.maxLine;
         SetText("hello world\nnext line");
         ctrl.ClearUndo();
         ctrl.SetOverwrite(c.overwrite);

@@ -200,7 +200,8 @@ TEST_F(View, ScrollCodesAndClamping)
     EXPECT_EQ(ctrl.GetFirstLineOffset(), int(ctrl.GetText().find("line10")));
     EXPECT_EQ(sink.barPos[1], 10);
     EXPECT_EQ(ctrl.Scroll(0, 4, 5000), 1);
-    EXPECT_EQ(ctrl.GetFirstColumn(), CEditCtrl::kMaxLineLength - 1);
+    EXPECT_EQ(ctrl.GetFirstColumn(), sink.barMax[0] - 1); // the range ends past the longest line
+    EXPECT_EQ(sink.barMax[0], 6 + 2); // "line10": the caret may stand past its end
 }
 
 TEST_F(View, CaretPlacementScrollsItIntoView)
@@ -289,7 +290,7 @@ public:
     int FontHeight() const override { return 0; }
     int MaxCharWidth() const override { return 0; }
     int AveCharWidth() const override { return 0; }
-    int CharWidth(unsigned char) const override { return 0; }
+    int CharWidth(char32_t) const override { return 0; }
 };
 
 // Before a font is measured every size is 0: nothing may divide by it.

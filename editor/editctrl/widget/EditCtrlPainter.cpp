@@ -11,14 +11,30 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <vector>
 
-// Glyph indexes of the 256 code-page bytes in the text font; 0 where the font
-// has none (that character is drawn as text, which finds a fallback font).
+// Glyph indexes of characters in the text font: those below U+0100 made with
+// the table, the rest looked up when first drawn; 0 where the font has none
+// (that character is drawn as text, which finds a fallback font).
 struct EditGlyphTable {
     QFont font;
     QRawFont raw;
     std::array<quint32, 256> index{};
+    mutable std::unordered_map<char32_t, quint32> more;
+
+    quint32 Glyph(char32_t c) const
+    {
+        if (c < index.size())
+            return index[c];
+        const auto found = more.find(c);
+        if (found != more.end())
+            return found->second;
+        const QList<quint32> g = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
+        const quint32 glyph = g.size() == 1 ? g[0] : 0;
+        more.emplace(c, glyph);
+        return glyph;
+    }
 };
 
 namespace {
@@ -41,51 +57,66 @@ std::shared_ptr<const EditGlyphTable> MakeGlyphTable(const QFont& font)
     table->raw = QRawFont::fromFont(font);
     if (!table->raw.isValid())
         return table;
-    for (int b = 33; b < 256; ++b) {
-        const char byte = char(b);
-        const QString one = ToQString(std::string_view(&byte, 1));
-        const QList<quint32> found = table->raw.glyphIndexesForString(one);
-        if (one.size() == 1 && found.size() == 1)
-            table->index[size_t(b)] = found[0];
+    for (char16_t c = 33; c < 256; ++c) {
+        const QList<quint32> found = table->raw.glyphIndexesForString(QString(QChar(c)));
+        if (found.size() == 1)
+            table->index[c] = found[0];
     }
     return table;
 }
 
-// Draws the characters i .. j (no tab) from x, each at its measured cell: the
+// The characters i .. j (no tab) from x, each at its measured cell: the
 // font's own advances are fractional and would drift from the caret's cells
-// along a run. With a glyph table the run is one glyph run; a character the
-// font lacks, and every character without a table, is drawn as text.
-void DrawChars(CEditCtrl& ctrl, QPainter& p, const std::string& text, int i, int j, int x, int baseline,
-               const EditGlyphTable* glyphs)
-{
+// along a run. Only the cells between `left` and `right` are kept for drawing.
+struct CharCells {
     QList<quint32> indexes;
     QList<QPointF> positions;
+    std::vector<std::pair<int, QString>> texts; // characters the glyph table lacks
+    int width = 0;
+};
+
+CharCells LayOutChars(CEditCtrl& ctrl, const std::string& text, int i, int j, int x, int baseline, int left, int right,
+                      const EditGlyphTable* glyphs)
+{
+    CharCells out;
     int cell = x;
-    for (int k = i; k < j; ++k) {
-        const unsigned char c = static_cast<unsigned char>(text[size_t(k)]);
-        if (c != ' ') {
-            const quint32 g = glyphs ? glyphs->index[c] : 0;
+    for (int k = i; k < j;) {
+        int n = 1;
+        const int w = ctrl.GetTabbedTextExtent(text.data() + k, editctrl::CharLength(text, size_t(k)));
+        const char32_t c = editctrl::DecodeChar(text, size_t(k), &n);
+        if (c != ' ' && cell + w >= left && cell <= right) {
+            const quint32 g = glyphs ? glyphs->Glyph(c) : 0;
             if (g) {
-                indexes.push_back(g);
-                positions.push_back(QPointF(cell, baseline));
+                out.indexes.push_back(g);
+                out.positions.push_back(QPointF(cell, baseline));
             } else {
-                p.drawText(cell, baseline, ToQString(std::string_view(text).substr(size_t(k), 1)));
+                out.texts.emplace_back(cell, QString::fromUcs4(&c, 1));
             }
         }
-        cell += ctrl.GetTabbedTextExtent(text.data() + k, 1);
+        cell += w;
+        k += n;
     }
-    if (indexes.isEmpty())
+    out.width = cell - x;
+    return out;
+}
+
+void DrawCells(QPainter& p, const CharCells& cells, int baseline, const EditGlyphTable* glyphs)
+{
+    for (const auto& [cell, one] : cells.texts)
+        p.drawText(cell, baseline, one);
+    if (cells.indexes.isEmpty())
         return;
     QGlyphRun run;
     run.setRawFont(glyphs->raw);
-    run.setGlyphIndexes(indexes);
-    run.setPositions(positions);
+    run.setGlyphIndexes(cells.indexes);
+    run.setPositions(cells.positions);
     p.drawGlyphRun(QPointF(0, 0), run);
 }
 
 // Draws one run from x; tabs stop at multiples of the tab stop from the line's
 // origin. Returns the x after it. A back colour equal to `filled` is there
-// already and is not painted again.
+// already and is not painted again. Characters outside the clip's columns are
+// measured, not drawn.
 int DrawRun(CEditCtrl& ctrl, QPainter& p, const std::string& text, const EcColorRun& run, int x, int origin, int top,
             const EditPaintFonts& fonts, COLORREF filled)
 {
@@ -94,6 +125,7 @@ int DrawRun(CEditCtrl& ctrl, QPainter& p, const std::string& text, const EcColor
     const int baseline = top + ctrl.m_nLineSpacing / 2 + fonts.ascent;
     const bool fill = run.crBack != filled;
     const EditGlyphTable* glyphs = fonts.glyphs && fonts.glyphs->raw.isValid() ? fonts.glyphs.get() : nullptr;
+    const QRect clip = p.hasClipping() ? p.clipBoundingRect().toAlignedRect() : p.viewport();
     // a link's underline is drawn whole under its cells, not glyph by glyph
     p.setFont(fonts.text);
     p.setPen(ToQColor(run.crText));
@@ -111,10 +143,11 @@ int DrawRun(CEditCtrl& ctrl, QPainter& p, const std::string& text, const EcColor
         int j = i;
         while (j < run.end && text[size_t(j)] != '\t')
             ++j;
-        const int w = ctrl.GetTabbedTextExtent(text.data() + i, j - i);
+        const CharCells cells = LayOutChars(ctrl, text, i, j, x, baseline, clip.left(), clip.right(), glyphs);
+        const int w = cells.width;
         if (fill)
             p.fillRect(QRect(x, top, w, lineHeight), ToQColor(run.crBack));
-        DrawChars(ctrl, p, text, i, j, x, baseline, glyphs);
+        DrawCells(p, cells, baseline, glyphs);
         if (run.link) {
             const QFontMetrics fm(fonts.link, p.device());
             p.fillRect(QRect(x, baseline + fm.underlinePos(), w, std::max(1, fm.lineWidth())), ToQColor(run.crText));

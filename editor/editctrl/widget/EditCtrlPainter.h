@@ -15,8 +15,7 @@ struct EditPaintFonts {
     QFont text;
     QFont link; // the underlined copy
     int ascent = 0;
-    // the text font's glyph of each code-page byte, made at the first screen
-    // paint with that font
+    // the text font's glyphs, made at the first screen paint with that font
     mutable std::shared_ptr<const EditGlyphTable> glyphs;
 };
 

@@ -298,10 +298,8 @@ void CEditCtrlWidget::keyPressEvent(QKeyEvent* e)
 
 void CEditCtrlWidget::TypeText(const QString& text)
 {
-    const std::string bytes =
-        editctrl::Utf16ToBytes(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
-    for (char c : bytes)
-        m_ctrl.OnChar(static_cast<unsigned char>(c));
+    for (const char32_t c : text.toUcs4())
+        m_ctrl.OnChar(c);
 }
 
 void CEditCtrlWidget::inputMethodEvent(QInputMethodEvent* e)

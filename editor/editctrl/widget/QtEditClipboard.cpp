@@ -21,6 +21,7 @@ QMimeData* MakeMime(const std::string& bytes, bool column)
 {
     auto* mime = new QMimeData;
     mime->setText(ToQString(bytes));
+    mime->setData(CQtEditClipboard::kBytesFormat, QByteArray(bytes.data(), qsizetype(bytes.size())));
     if (column)
         mime->setData(CQtEditClipboard::kColumnFormat, QByteArray());
     return mime;
@@ -50,8 +51,14 @@ bool CQtEditClipboard::GetText(std::string& bytes, bool& column) const
     const QMimeData* mime = clip ? clip->mimeData() : nullptr;
     if (!mime || !mime->hasText())
         return false;
-    const QString text = mime->text();
-    bytes = editctrl::Utf16ToBytes(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
+    if (mime->hasFormat(kBytesFormat)) {
+        const QByteArray own = mime->data(kBytesFormat);
+        bytes.assign(own.constData(), size_t(own.size()));
+    } else {
+        const QString text = mime->text();
+        bytes = editctrl::Utf16ToBytes(
+            std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
+    }
     column = mime->hasFormat(kColumnFormat);
     return true;
 }

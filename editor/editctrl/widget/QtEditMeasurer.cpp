@@ -1,7 +1,5 @@
 #include "editor/editctrl/widget/QtEditMeasurer.h"
 
-#include "editor/editctrl/CodePage.h"
-
 #include <QChar>
 
 CQtEditMeasurer::CQtEditMeasurer(const QFont& font, QPaintDevice* device)
@@ -25,9 +23,11 @@ int CQtEditMeasurer::MaxCharWidth() const
 
 int CQtEditMeasurer::AveCharWidth() const { return m_metrics.averageCharWidth(); }
 
-int CQtEditMeasurer::CharWidth(unsigned char c) const
+int CQtEditMeasurer::CharWidth(char32_t c) const
 {
     if (c == '\n' || c == '\r')
         return m_metrics.horizontalAdvance(QChar(' '));
-    return m_metrics.horizontalAdvance(QChar(editctrl::ByteToUnicode(c)));
+    if (c < 0x10000)
+        return m_metrics.horizontalAdvance(QChar(char16_t(c)));
+    return m_metrics.horizontalAdvance(QString::fromUcs4(&c, 1));
 }

@@ -19,7 +19,7 @@ public:
     int FontHeight() const override;
     int MaxCharWidth() const override;
     int AveCharWidth() const override;
-    int CharWidth(unsigned char c) const override;
+    int CharWidth(char32_t c) const override;
 
 private:
     QFont m_font;

@@ -1,0 +1,223 @@
+// The control keeps the bytes it is given: lines of any length, and UTF-8
+// characters (stray bytes among them) that every caret move and edit takes
+// whole.
+#include "tests/editor/editctrl_fixture.h"
+
+using edtest::EditFixture;
+using edtest::kCharW;
+using edtest::kLeft;
+
+namespace {
+
+enum : unsigned {
+    kBack = 8,
+    kTab = 9,
+    kEnd = 35,
+    kHome = 36,
+    kLeft_ = 37,
+    kUp = 38,
+    kRight = 39,
+    kDown = 40,
+    kInsert = 45,
+    kDelete = 46,
+};
+
+class Utf8Text : public EditFixture
+{
+protected:
+    void Key(unsigned vk, bool shift = false, bool control = false) { ctrl.OnKeyDown(vk, shift, control); }
+    void Char(char32_t c)
+    {
+        ctrl.NoteKeyDown(c < 0x80 && c >= 'a' && c <= 'z' ? unsigned(c - 'a' + 'A') : 0xE5);
+        ctrl.OnChar(c);
+    }
+    void UndoAll()
+    {
+        while (ctrl.CanUndo())
+            ctrl.Undo();
+    }
+};
+
+} // namespace
+
+TEST_F(Utf8Text, LinesOfAnyLengthStayWhole)
+{
+    for (const int n : {2047, 2048, 5000, 100000}) {
+        SCOPED_TRACE(n);
+        std::string line;
+        for (int i = 0; line.size() < size_t(n); ++i)
+            line += char('a' + i % 26);
+        const std::string loaded = line + "\n" + line;
+        SetText(loaded);
+        ASSERT_EQ(Text(), loaded) << "loading breaks no line";
+        ASSERT_EQ(ctrl.GetLineCount(), 2);
+
+        // typed in the middle and at the end, a tab, then Delete joins the lines
+        ctrl.SetCaretOffset(n / 2, true, false);
+        Char('z');
+        Key(kEnd);
+        Char(U'\u20AC');
+        Key(kTab);
+        Key(kDelete);
+        const std::string edited =
+            line.substr(0, size_t(n / 2)) + "z" + line.substr(size_t(n / 2)) + "\xE2\x82\xAC\t" + line;
+        EXPECT_EQ(Text(), edited);
+        EXPECT_TRUE(ctrl.errors.empty()) << "refused: " << ctrl.LastError();
+        // the end of the joined line is in reach of the scroll range
+        Key(kEnd);
+        EXPECT_EQ(ctrl.GetCaret(), ctrl.GetTextLength());
+        EXPECT_TRUE(ctrl.GetTextRect().Contains(ctrl.GetCaretPoint()));
+        EXPECT_GE(sink.barMax[0], 2 * n);
+        UndoAll();
+        EXPECT_EQ(Text(), loaded);
+
+        // pasted and inserted text arrive as they are, less their CRs
+        SetText("ab");
+        clipboard.SetText("1\r\n" + line + "\r\n", false);
+        ctrl.SetCaretOffset(1, true, false);
+        ctrl.Paste();
+        EXPECT_EQ(Text(), "a1\n" + line + "\nb");
+        ctrl.errors.clear(); // Paste reports that no selection was there to replace
+        ctrl.SetCaretOffset(3 + n / 3, true, false);
+        ctrl.InsertText("<ins>");
+        EXPECT_EQ(Text(), "a1\n" + line.substr(0, size_t(n / 3)) + "<ins>" + line.substr(size_t(n / 3)) + "\nb");
+        EXPECT_TRUE(ctrl.errors.empty()) << "refused: " << std::hex << ctrl.LastError();
+    }
+}
+
+// The characters of each case: one UTF-8 sequence, or bytes that stand alone.
+TEST_F(Utf8Text, CaretAndEditsTakeWholeCharacters)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<int> lengths; // of its characters, in bytes
+    } cases[] = {
+        {"one byte", "q", {1}},
+        {"two bytes", "\xC3\xBC", {2}},
+        {"three bytes", "\xE2\x82\xAC", {3}},
+        {"CJK", "\xE6\x97\xA5", {3}},
+        {"four bytes", "\xF0\x9F\x9A\x82", {4}},
+        {"Latin-1 byte", "\xE9", {1}},
+        {"sequence cut short", "\xE2\x82", {1, 1}},
+        {"overlong", "\xC0\x80", {1, 1}},
+        {"encoded surrogate", "\xED\xA0\x80", {1, 1, 1}},
+        {"two characters", "\xC3\xA9\xF0\x9F\x9A\x82", {2, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "a" + c.bytes + "b";
+        std::vector<int> bounds{0, 1};
+        for (int l : c.lengths)
+            bounds.push_back(bounds.back() + l);
+        bounds.push_back(bounds.back() + 1);
+        const int chars = int(bounds.size()) - 1;
+
+        // Right and Left stop at every character, and only there
+        SetText(text, 0);
+        for (int k = 1; k <= chars; ++k) {
+            Key(kRight);
+            EXPECT_EQ(ctrl.GetCaret(), bounds[size_t(k)]);
+            EXPECT_EQ(ctrl.ColumnFromOffset(bounds[size_t(k)]), k);
+            EcPoint p;
+            ctrl.PointFromOffset(bounds[size_t(k)], p);
+            EXPECT_EQ(p.x, kLeft + k * kCharW);
+            EXPECT_EQ(ctrl.OffsetFromPoint(At(k, 0, 2), true, false), bounds[size_t(k)]);
+            if (k < chars) // the last character of a line keeps the caret before it
+                EXPECT_EQ(ctrl.OffsetFromPoint(At(k - 1, 0, kCharW - 2), true, false), bounds[size_t(k)]);
+        }
+        for (int k = chars - 1; k >= 0; --k) {
+            Key(kLeft_);
+            EXPECT_EQ(ctrl.GetCaret(), bounds[size_t(k)]);
+        }
+        // a caret placed inside a sequence goes to its start
+        ctrl.SetCaretOffset(2, true, false);
+        EXPECT_EQ(ctrl.GetCaret(), c.lengths[0] > 1 ? 1 : 2);
+
+        // Shift+Right selects the first character whole
+        SetText(text, 1);
+        Key(kRight, true);
+        EXPECT_EQ(ctrl.GetSelectedText(), c.bytes.substr(0, size_t(c.lengths[0])));
+
+        // Delete, Backspace and typing over take whole characters; undo and
+        // redo give the bytes back
+        const std::string rest = c.bytes.substr(size_t(c.lengths[0]));
+        struct Edit {
+            const char* name;
+            int caret;
+            std::function<void()> act;
+            std::string after;
+        } edits[] = {
+            {"Delete", 1, [&] { Key(kDelete); }, "a" + rest + "b"},
+            {"Backspace", bounds[2], [&] { Key(kBack); }, "a" + rest + "b"},
+            {"overwrite with one byte", 1, [&] { Key(kInsert); Char('Z'); Key(kInsert); }, "aZ" + rest + "b"},
+            {"overwrite with four bytes", 1, [&] { Key(kInsert); Char(U'\U0001F682'); Key(kInsert); },
+             "a\xF0\x9F\x9A\x82" + rest + "b"},
+            {"typed before", 1, [&] { Char(U'\u65E5'); }, "a\xE6\x97\xA5" + c.bytes + "b"},
+        };
+        for (Edit& e : edits) {
+            SCOPED_TRACE(e.name);
+            SetText(text, e.caret);
+            e.act();
+            EXPECT_EQ(Text(), e.after);
+            const int caret = ctrl.GetCaret();
+            ctrl.Undo();
+            EXPECT_EQ(Text(), text);
+            ctrl.Redo();
+            EXPECT_EQ(Text(), e.after);
+            EXPECT_EQ(ctrl.GetCaret(), caret);
+            ctrl.Undo();
+            EXPECT_EQ(Text(), text);
+        }
+
+        // words hold their characters: moves and a double click stop at delimiters
+        const std::string words = "ab" + c.bytes + "cd ef";
+        const int second = int(words.size()) - 2;
+        SetText(words, 0);
+        Key(kRight, false, true);
+        EXPECT_EQ(ctrl.GetCaret(), second);
+        Key(kLeft_, false, true);
+        EXPECT_EQ(ctrl.GetCaret(), 0);
+        ctrl.SelectWordAt(At(2, 0, 2));
+        int a = 0, b = 0;
+        ctrl.GetSelection(a, b);
+        EXPECT_EQ(a, 0);
+        EXPECT_EQ(b, second - 1);
+    }
+}
+
+TEST_F(Utf8Text, ColumnsCountCharacters)
+{
+    // the wanted column and tab stops count characters, not bytes
+    SetText("x\xE2\x82\xACy\n\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n\xC3\xBC\tb", 4);
+    EXPECT_EQ(ctrl.GetCaretColumn(), 2);
+    Key(kDown);
+    EXPECT_EQ(ctrl.GetCaret(), 6 + 6);
+    Key(kDown);
+    EXPECT_EQ(ctrl.GetCaret(), 16 + 2); // column 2 lies in the tab: before it
+    EXPECT_EQ(ctrl.ColumnFromOffset(16 + 3), 4);
+    EXPECT_EQ(ctrl.OffsetFromColumn(4, 16), 16 + 3);
+    Key(kUp);
+    EXPECT_EQ(ctrl.GetCaret(), 6 + 6);
+    Key(kHome);
+    Key(kDown);
+    EXPECT_EQ(ctrl.GetCaret(), 16);
+}
+
+TEST_F(Utf8Text, TypedTextUndoesAsOneStepAndCutPasteKeepsStrayBytes)
+{
+    SetText("x", 0);
+    for (char32_t c : std::u32string(U"Gr\u00FC\u00DFe"))
+        Char(c);
+    EXPECT_EQ(Text(), "Gr\xC3\xBC\xC3\x9F" "ex");
+    ctrl.Undo();
+    EXPECT_EQ(Text(), "x");
+
+    const std::string stray = "caf\xE9 \xE2\x82 \xC0\x80 \xED\xA0\x80 \xE2\x82\xAC\nend";
+    SetText(stray, 0);
+    ctrl.SelectRange(0, ctrl.GetTextLength(), true);
+    ASSERT_EQ(ctrl.Cut(), 1);
+    EXPECT_EQ(Text(), "");
+    ctrl.Paste();
+    EXPECT_EQ(Text(), stray);
+}
