@@ -1,7 +1,10 @@
-// The edit control's window shown under a display, on a 100 000-line Lua text:
-// setting the text with its first paint, a keystroke in the middle with its
-// repaint, and scrolling one page. With QScintilla installed, the same steps on
-// a QsciScintilla with its Lua lexer, in the same run.
+// The edit control's window shown under a display, on a 100 000-line Lua text
+// with a UTF-8 comment on every tenth line: setting the text with its first
+// paint, a keystroke in the middle with its repaint, and scrolling one page;
+// and on one line of 100 000 characters (ASCII with a UTF-8 character every 50):
+// setting it with its paint, a keystroke at its end with the repaint, and End
+// then Home. With QScintilla installed, the same steps on a QsciScintilla with
+// its Lua lexer, in the same run.
 #include <benchmark/benchmark.h>
 
 #include "editor/editctrl/EditCtrl.h"
@@ -22,23 +25,43 @@
 namespace {
 
 constexpr int kLines = 100000;
+constexpr int kLongLine = 100000;
 
 const std::string& BigLua()
 {
     static const std::string text = [] {
         std::string s;
-        s.reserve(size_t(kLines) * 32);
+        s.reserve(size_t(kLines) * 36);
+        int line = 0;
+        auto add = [&](const std::string& l) {
+            s += l;
+            if (line++ % 10 == 0)
+                s += " -- Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC";
+            s += "\n";
+        };
         for (int i = 0; i < kLines / 8; ++i) {
-            s += "-- step " + std::to_string(i) + "\n";
-            s += "local function step" + std::to_string(i) + "(a, b)\n";
-            s += "\tlocal sum = a + b -- the running sum\n";
-            s += "\tif sum > 10 then\n";
-            s += "\t\tPrint(\"value\", sum, 'x')\n";
-            s += "\tend\n";
-            s += "\treturn sum\n";
-            s += "end\n";
+            add("-- step " + std::to_string(i));
+            add("local function step" + std::to_string(i) + "(a, b)");
+            add("\tlocal sum = a + b -- the running sum");
+            add("\tif sum > 10 then");
+            add("\t\tPrint(\"value\", sum, 'x')");
+            add("\tend");
+            add("\treturn sum");
+            add("end");
         }
         return s;
+    }();
+    return text;
+}
+
+// one line: a string literal of ASCII with an "é" every 50 characters
+const std::string& LongLine()
+{
+    static const std::string text = [] {
+        std::string s = "s = \"";
+        for (int i = 0; i < kLongLine; ++i)
+            s += i % 50 == 49 ? std::string("\xC3\xA9") : std::string(1, char('a' + i % 26));
+        return s + "\"";
     }();
     return text;
 }
@@ -68,9 +91,10 @@ struct Ours {
     QScrollBar* VBar() { return widget->verticalScrollBar(); }
     void CaretToMiddle()
     {
-        ctrl.SetCaretOffset(int(BigLua().size() / 2), true, true);
+        ctrl.SetCaretOffset(ctrl.LineStartOf(int(BigLua().size() / 2)) + 1, true, true);
         ctrl.SetWantedColumn();
     }
+    void CaretToEnd() { ctrl.SetCaretOffset(ctrl.GetTextLength(), true, true); }
 };
 
 #ifdef QM_HAVE_QSCINTILLA
@@ -81,18 +105,25 @@ struct Scintilla {
     {
         widget = std::make_unique<QsciScintilla>();
         lexer.setDefaultFont(BenchFont());
+        widget->setUtf8(true);
         widget->setLexer(&lexer);
         widget->resize(800, 600);
         widget->show();
         QApplication::processEvents();
     }
-    void SetText(const std::string& t) { widget->setText(QString::fromLatin1(t.data(), qsizetype(t.size()))); }
+    void SetText(const std::string& t) { widget->setText(QString::fromUtf8(t.data(), qsizetype(t.size()))); }
     QWidget* Viewport() { return widget->viewport(); }
     QWidget* Focus() { return widget.get(); }
     QScrollBar* VBar() { return widget->verticalScrollBar(); }
     void CaretToMiddle()
     {
-        widget->setCursorPosition(kLines / 2, 4);
+        widget->setCursorPosition(kLines / 2, 1);
+        widget->ensureCursorVisible();
+    }
+    void CaretToEnd()
+    {
+        const int last = widget->lines() - 1;
+        widget->setCursorPosition(last, widget->text(last).size());
         widget->ensureCursorVisible();
     }
 };
@@ -143,13 +174,64 @@ void ScrollOnePage(benchmark::State& state)
     }
 }
 
+template <class W>
+void LongLineSetTextAndPaint(benchmark::State& state)
+{
+    W w;
+    for (auto _ : state) {
+        w.SetText(LongLine());
+        w.Viewport()->repaint();
+    }
+}
+
+void Key(QWidget* to, int key, const QString& text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &press);
+}
+
+template <class W>
+void LongLineKeystrokeAtTheEnd(benchmark::State& state)
+{
+    W w;
+    w.SetText(LongLine());
+    w.Focus()->setFocus();
+    w.CaretToEnd();
+    w.Viewport()->repaint();
+    for (auto _ : state) {
+        Key(w.Focus(), Qt::Key_X, "x");
+        w.Viewport()->repaint();
+    }
+}
+
+template <class W>
+void LongLineEndThenHome(benchmark::State& state)
+{
+    W w;
+    w.SetText(LongLine());
+    w.Focus()->setFocus();
+    w.Viewport()->repaint();
+    for (auto _ : state) {
+        Key(w.Focus(), Qt::Key_End);
+        w.Viewport()->repaint();
+        Key(w.Focus(), Qt::Key_Home);
+        w.Viewport()->repaint();
+    }
+}
+
 BENCHMARK(SetTextAndPaint<Ours>)->Name("SetTextAndPaint/EditCtrl")->Unit(benchmark::kMillisecond);
 BENCHMARK(KeystrokeInTheMiddle<Ours>)->Name("KeystrokeInTheMiddle/EditCtrl")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScrollOnePage<Ours>)->Name("ScrollOnePage/EditCtrl")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LongLineSetTextAndPaint<Ours>)->Name("LongLineSetTextAndPaint/EditCtrl")->Unit(benchmark::kMillisecond);
+BENCHMARK(LongLineKeystrokeAtTheEnd<Ours>)->Name("LongLineKeystrokeAtTheEnd/EditCtrl")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LongLineEndThenHome<Ours>)->Name("LongLineEndThenHome/EditCtrl")->Unit(benchmark::kMicrosecond);
 #ifdef QM_HAVE_QSCINTILLA
 BENCHMARK(SetTextAndPaint<Scintilla>)->Name("SetTextAndPaint/QScintilla")->Unit(benchmark::kMillisecond);
 BENCHMARK(KeystrokeInTheMiddle<Scintilla>)->Name("KeystrokeInTheMiddle/QScintilla")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScrollOnePage<Scintilla>)->Name("ScrollOnePage/QScintilla")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LongLineSetTextAndPaint<Scintilla>)->Name("LongLineSetTextAndPaint/QScintilla")->Unit(benchmark::kMillisecond);
+BENCHMARK(LongLineKeystrokeAtTheEnd<Scintilla>)->Name("LongLineKeystrokeAtTheEnd/QScintilla")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LongLineEndThenHome<Scintilla>)->Name("LongLineEndThenHome/QScintilla")->Unit(benchmark::kMicrosecond);
 #endif
 
 } // namespace

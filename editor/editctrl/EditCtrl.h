@@ -229,6 +229,8 @@ public:
     void ShowLineNumbers(bool on, int width);
     void ShowOutlineMargin(bool on, int width);
     int GetTabbedTextExtent(const char* text, int count) const;
+    // the width of one character (no tab)
+    int CharExtent(char32_t c) const;
     const EcRect& GetTextRect() const { return m_rcText; }
     int GetFirstLine() const { return m_nFirstLine; }
     int GetFirstColumn() const { return m_nFirstColumn; }
@@ -537,7 +539,6 @@ protected:
     bool CollapsedAt(int offset, EcCollapsedRegion& region) const;
     bool IsDelimiter(char c) const;
     bool IsSpecial(char c) const;
-    int CharExtent(char32_t c) const;
     // the columns the horizontal scroll range gives the lines start .. end
     // (a character of three or four bytes may be wide: two)
     int ScrollColumns(int start, int end) const;

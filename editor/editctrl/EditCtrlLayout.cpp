@@ -5,6 +5,7 @@
 #include "editor/editctrl/CodePage.h"
 
 #include <algorithm>
+#include <cstring>
 
 int CEditCtrl::CharExtent(char32_t c) const
 {
@@ -45,14 +46,24 @@ int CEditCtrl::ScrollColumns(int start, int end) const
     return std::max(longest, col);
 }
 
-// The lines an insertion touched may now be the longest.
+// The lines an insertion touched may now be the longest. A line is measured
+// only when its bytes and tabs could make it longer: no character takes more
+// columns than bytes.
 void CEditCtrl::NoteLongLines(int start, int end)
 {
+    const std::string& text = m_strText.Str();
     const int from = m_strText.LineStart(m_strText.LineOf(start));
     const int to = TrueLineEnd(end, false);
-    const int longest = ScrollColumns(from, to);
-    if (longest > m_nLongestLine)
-        m_nLongestLine = longest;
+    const int spread = std::max(0, m_nTabWidth - 1);
+    for (int line = from; line < to;) {
+        const void* nl = std::memchr(text.data() + line, '\n', size_t(to - line));
+        const int lineEnd = nl ? int(static_cast<const char*>(nl) - text.data()) : to;
+        const int bytes = lineEnd - line;
+        if (bytes + bytes * spread > m_nLongestLine &&
+            bytes + int(std::count(text.begin() + line, text.begin() + lineEnd, '\t')) * spread > m_nLongestLine)
+            m_nLongestLine = std::max(m_nLongestLine, ScrollColumns(line, lineEnd));
+        line = lineEnd + 1;
+    }
 }
 
 // a special sequence counts as its image's width
@@ -67,6 +78,7 @@ int CEditCtrl::GetTabbedTextExtent(const char* text, int count) const
 {
     int x = 0;
     const std::string_view all(text, size_t(std::max(count, 0)));
+    const bool sequences = m_bSequenceImages && !m_lstSequences.empty();
     for (int i = 0; i < count; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
@@ -75,19 +87,24 @@ int CEditCtrl::GetTabbedTextExtent(const char* text, int count) const
             i += n - 1;
             continue;
         }
-        if (m_bSequenceImages && !m_lstSequences.empty()) {
+        if (sequences) {
             SequenceInfo seq;
             int extra = 0;
-            if (MatchSequence(std::string_view(text, size_t(count)), i, count, char(c), &seq, &extra, true)) {
+            if (MatchSequence(all, i, count, char(c), &seq, &extra, true)) {
                 x += SequenceWidth(seq);
                 i += extra;
                 continue;
             }
         }
-        if (c == '\t' && m_nTabStop > 0)
-            x = (x / m_nTabStop + 1) * m_nTabStop;
-        else
-            x += CharExtent(c == '\t' ? ' ' : c);
+        if (c == '\t') {
+            if (m_nTabStop > 0)
+                x = (x / m_nTabStop + 1) * m_nTabStop;
+            else
+                x += CharExtent(' ');
+            continue;
+        }
+        const int w = m_mapCharWidths[c];
+        x += w >= 0 ? w : CharExtent(c);
     }
     return x;
 }

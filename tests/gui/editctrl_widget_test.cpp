@@ -124,13 +124,51 @@ TEST_F(WidgetFixture, KeysThroughTheKeyTable)
     QTest::keyClick(widget, Qt::Key_Up);
     EXPECT_EQ(ctrl.GetCaretLine(), 0);
 
-    // keypad Enter is Return; typed text arrives as bytes of the code page
+    // keypad Enter is Return
     SetText("", 0);
     QTest::keyClicks(widget, "ab");
     QTest::keyClick(widget, Qt::Key_Enter, Qt::KeypadModifier);
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0xE9)));
-    QApplication::sendEvent(widget, &press);
-    EXPECT_EQ(ctrl.GetText(), "ab\n\xE9");
+    EXPECT_EQ(ctrl.GetText(), "ab\n");
+}
+
+TEST_F(WidgetFixture, TypedCharactersArriveAsUtf8InInsertAndOverwrite)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        std::string bytes;
+    } cases[] = {
+        {"u umlaut", QString::fromUtf8("\xC3\xBC"), "\xC3\xBC"},
+        {"euro", QString::fromUtf8("\xE2\x82\xAC"), "\xE2\x82\xAC"},
+        {"CJK", QString::fromUtf8("\xE6\x97\xA5"), "\xE6\x97\xA5"},
+        {"emoji", QString::fromUtf8("\xF0\x9F\x9A\x82"), "\xF0\x9F\x9A\x82"},
+    };
+    for (const Case& c : cases) {
+        for (const bool overwrite : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (overwrite ? " overwrite" : " insert"));
+            // typed over a character of each kind, and before the line end
+            SetText("a\xE6\x9C\xAC" "b\xE9", 1);
+            if (overwrite)
+                QTest::keyClick(widget, Qt::Key_Insert);
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, c.typed);
+            QApplication::sendEvent(widget, &press);
+            QTest::keyClick(widget, Qt::Key_Right);
+            QApplication::sendEvent(widget, &press);
+            QApplication::sendEvent(widget, &press);
+            if (overwrite)
+                QTest::keyClick(widget, Qt::Key_Insert);
+            EXPECT_EQ(ctrl.GetText(), overwrite ? "a" + c.bytes + "b" + c.bytes + c.bytes
+                                                : "a" + c.bytes + "\xE6\x9C\xAC" + c.bytes + c.bytes + "b\xE9");
+        }
+    }
+}
+
+TEST_F(WidgetFixture, AUtf8CharacterShowsAsTheSameLatin1ByteDoes)
+{
+    SetText("x\xC3\xA9y \xE2\x82\xAC=\x80");
+    const QImage utf8 = Grab();
+    SetText("x\xE9y \x80=\x80");
+    EXPECT_EQ(Grab(), utf8); // one cell each, the same glyph
 }
 
 TEST_F(WidgetFixture, TabAndEscStayInTheControl)
@@ -416,6 +454,25 @@ TEST_F(WidgetFixture, ClipboardRoundTripKeepsANonAsciiByte)
     ctrl.CancelSelection(false, true, false);
     ASSERT_TRUE(ctrl.Paste());
     EXPECT_EQ(ctrl.GetText(), "caf\xE9 ok" "caf\xE9");
+}
+
+TEST_F(WidgetFixture, ClipboardCutAndPasteKeepsStrayBytesAndOtherProgramsGetCharacters)
+{
+    const std::string text = "caf\xE9 \xE2\x82 \xC0\x80 \xED\xA0\x80 Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x9A\x82\nend";
+    SetText(text);
+    ctrl.SelectRange(0, ctrl.GetTextLength());
+    ASSERT_TRUE(ctrl.Cut());
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QString::fromUtf8("caf\xC3\xA9 \xC3\xA2\xE2\x80\x9A \xC3\x80\xE2\x82\xAC \xC3\xAD\xC2\xA0\xE2\x82\xAC "
+                                "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x9A\x82\r\nend"));
+    ASSERT_TRUE(ctrl.Paste());
+    EXPECT_EQ(ctrl.GetText(), text);
+
+    // text another program put there arrives as UTF-8
+    QApplication::clipboard()->setText(QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC"));
+    SetText("");
+    ASSERT_TRUE(ctrl.Paste());
+    EXPECT_EQ(ctrl.GetText(), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC");
 }
 
 TEST_F(WidgetFixture, FocusPlacesTheCaretOnItsOffset)

@@ -67,7 +67,8 @@ std::shared_ptr<const EditGlyphTable> MakeGlyphTable(const QFont& font)
 
 // The characters i .. j (no tab) from x, each at its measured cell: the
 // font's own advances are fractional and would drift from the caret's cells
-// along a run. Only the cells between `left` and `right` are kept for drawing.
+// along a run. Only the cells between `left` and `right` are kept for drawing;
+// the layout ends past `right`, so `width` then reaches just beyond it.
 struct CharCells {
     QList<quint32> indexes;
     QList<QPointF> positions;
@@ -79,11 +80,12 @@ CharCells LayOutChars(CEditCtrl& ctrl, const std::string& text, int i, int j, in
                       const EditGlyphTable* glyphs)
 {
     CharCells out;
+    const bool sequences = ctrl.m_bSequenceImages && !ctrl.m_lstSequences.empty();
     int cell = x;
-    for (int k = i; k < j;) {
+    for (int k = i; k < j && cell <= right;) {
         int n = 1;
-        const int w = ctrl.GetTabbedTextExtent(text.data() + k, editctrl::CharLength(text, size_t(k)));
         const char32_t c = editctrl::DecodeChar(text, size_t(k), &n);
+        const int w = sequences ? ctrl.GetTabbedTextExtent(text.data() + k, n) : ctrl.CharExtent(c);
         if (c != ' ' && cell + w >= left && cell <= right) {
             const quint32 g = glyphs ? glyphs->Glyph(c) : 0;
             if (g) {
@@ -115,8 +117,8 @@ void DrawCells(QPainter& p, const CharCells& cells, int baseline, const EditGlyp
 
 // Draws one run from x; tabs stop at multiples of the tab stop from the line's
 // origin. Returns the x after it. A back colour equal to `filled` is there
-// already and is not painted again. Characters outside the clip's columns are
-// measured, not drawn.
+// already and is not painted again. Characters left of the clip are measured,
+// not drawn; the run ends past the clip's right edge.
 int DrawRun(CEditCtrl& ctrl, QPainter& p, const std::string& text, const EcColorRun& run, int x, int origin, int top,
             const EditPaintFonts& fonts, COLORREF filled)
 {
@@ -130,7 +132,7 @@ int DrawRun(CEditCtrl& ctrl, QPainter& p, const std::string& text, const EcColor
     p.setFont(fonts.text);
     p.setPen(ToQColor(run.crText));
     int i = run.start;
-    while (i < run.end) {
+    while (i < run.end && x <= clip.right()) {
         if (text[size_t(i)] == '\t') {
             const int rel = x - origin;
             const int next = tabStop > 0 ? (rel / tabStop + 1) * tabStop : rel + ctrl.GetTabbedTextExtent(" ", 1);
