@@ -200,6 +200,7 @@ TEST_F(EditFixture, HtmlExport)
         {"a<b", "<font color=\"#000000\">a&lt;b"},
         {"a&lt;", "<font color=\"#000000\">a&amp;lt;"},
         {"x\ty z", "<font color=\"#000000\">x&nbsp;&nbsp;&nbsp;y&nbsp;z"},
+        {"\xC3\xA9\ty", "<font color=\"#000000\">\xC3\xA9&nbsp;&nbsp;&nbsp;y"}, // one column before the tab
         {"a\nb", "<font color=\"#000000\">a<BR>\nb"},
     };
     for (const Case& c : cases) {

@@ -221,3 +221,13 @@ TEST_F(Utf8Text, TypedTextUndoesAsOneStepAndCutPasteKeepsStrayBytes)
     ctrl.Paste();
     EXPECT_EQ(Text(), stray);
 }
+
+TEST_F(Utf8Text, ADelimiterPastAsciiSplitsNoCharacter)
+{
+    // a language file may list a UTF-8 character among the word delimiters:
+    // its bytes never end a word inside another character ("\xC3\xA7" shares 0xA7)
+    ctrl.m_strWordDelimiters += "\xC2\xA7";
+    SetText("a\xC3\xA7" "b cd", 0);
+    Key(kRight, false, true);
+    EXPECT_EQ(ctrl.GetCaret(), 5);
+}
