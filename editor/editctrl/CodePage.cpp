@@ -1,5 +1,7 @@
 #include "editor/editctrl/CodePage.h"
 
+#include "platform/TextCodec.h"
+
 namespace editctrl {
 
 namespace {
@@ -116,25 +118,7 @@ char32_t DecodeChar(std::string_view text, size_t pos, int* length)
 
 std::string EncodeChar(char32_t ch)
 {
-    if ((ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF)
-        ch = 0xFFFD;
-    std::string out;
-    if (ch < 0x80) {
-        out.push_back(char(ch));
-    } else if (ch < 0x800) {
-        out.push_back(char(0xC0 | (ch >> 6)));
-        out.push_back(char(0x80 | (ch & 0x3F)));
-    } else if (ch < 0x10000) {
-        out.push_back(char(0xE0 | (ch >> 12)));
-        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (ch & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (ch >> 18)));
-        out.push_back(char(0x80 | ((ch >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (ch & 0x3F)));
-    }
-    return out;
+    return platform::Narrow(std::wstring(1, wchar_t(ch)));
 }
 
 std::u16string BytesToUtf16(std::string_view bytes)
@@ -151,20 +135,17 @@ std::u16string BytesToUtf16(std::string_view bytes)
 
 std::string Utf16ToBytes(std::u16string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
+    std::wstring wide;
+    wide.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t ch = text[i];
         if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             ch = 0x10000 + ((ch - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         }
-        if (ch < 0x80)
-            out.push_back(char(ch));
-        else
-            out += EncodeChar(ch);
+        wide.push_back(wchar_t(ch)); // a lone surrogate: Narrow writes U+FFFD
     }
-    return out;
+    return platform::Narrow(wide);
 }
 
 } // namespace editctrl

@@ -3,24 +3,15 @@
 // whole.
 #include "tests/editor/editctrl_fixture.h"
 
+#include "platform/VirtualKeys.h"
+
 using edtest::EditFixture;
 using edtest::kCharW;
 using edtest::kLeft;
 
 namespace {
 
-enum : unsigned {
-    kBack = 8,
-    kTab = 9,
-    kEnd = 35,
-    kHome = 36,
-    kLeft_ = 37,
-    kUp = 38,
-    kRight = 39,
-    kDown = 40,
-    kInsert = 45,
-    kDelete = 46,
-};
+namespace vk = platform::vk; // a bare kLeft is the fixture's margin
 
 class Utf8Text : public EditFixture
 {
@@ -55,16 +46,16 @@ TEST_F(Utf8Text, LinesOfAnyLengthStayWhole)
         // typed in the middle and at the end, a tab, then Delete joins the lines
         ctrl.SetCaretOffset(n / 2, true, false);
         Char('z');
-        Key(kEnd);
+        Key(vk::kEnd);
         Char(U'\u20AC');
-        Key(kTab);
-        Key(kDelete);
+        Key(vk::kTab);
+        Key(vk::kDelete);
         const std::string edited =
             line.substr(0, size_t(n / 2)) + "z" + line.substr(size_t(n / 2)) + "\xE2\x82\xAC\t" + line;
         EXPECT_EQ(Text(), edited);
         EXPECT_TRUE(ctrl.errors.empty()) << "refused: " << ctrl.LastError();
         // the end of the joined line is in reach of the scroll range
-        Key(kEnd);
+        Key(vk::kEnd);
         EXPECT_EQ(ctrl.GetCaret(), ctrl.GetTextLength());
         EXPECT_TRUE(ctrl.GetTextRect().Contains(ctrl.GetCaretPoint()));
         EXPECT_GE(sink.barMax[0], 2 * n);
@@ -116,7 +107,7 @@ TEST_F(Utf8Text, CaretAndEditsTakeWholeCharacters)
         // Right and Left stop at every character, and only there
         SetText(text, 0);
         for (int k = 1; k <= chars; ++k) {
-            Key(kRight);
+            Key(vk::kRight);
             EXPECT_EQ(ctrl.GetCaret(), bounds[size_t(k)]);
             EXPECT_EQ(ctrl.ColumnFromOffset(bounds[size_t(k)]), k);
             EcPoint p;
@@ -127,7 +118,7 @@ TEST_F(Utf8Text, CaretAndEditsTakeWholeCharacters)
                 EXPECT_EQ(ctrl.OffsetFromPoint(At(k - 1, 0, kCharW - 2), true, false), bounds[size_t(k)]);
         }
         for (int k = chars - 1; k >= 0; --k) {
-            Key(kLeft_);
+            Key(vk::kLeft);
             EXPECT_EQ(ctrl.GetCaret(), bounds[size_t(k)]);
         }
         // a caret placed inside a sequence goes to its start
@@ -136,7 +127,7 @@ TEST_F(Utf8Text, CaretAndEditsTakeWholeCharacters)
 
         // Shift+Right selects the first character whole
         SetText(text, 1);
-        Key(kRight, true);
+        Key(vk::kRight, true);
         EXPECT_EQ(ctrl.GetSelectedText(), c.bytes.substr(0, size_t(c.lengths[0])));
 
         // Delete, Backspace and typing over take whole characters; undo and
@@ -148,10 +139,10 @@ TEST_F(Utf8Text, CaretAndEditsTakeWholeCharacters)
             std::function<void()> act;
             std::string after;
         } edits[] = {
-            {"Delete", 1, [&] { Key(kDelete); }, "a" + rest + "b"},
-            {"Backspace", bounds[2], [&] { Key(kBack); }, "a" + rest + "b"},
-            {"overwrite with one byte", 1, [&] { Key(kInsert); Char('Z'); Key(kInsert); }, "aZ" + rest + "b"},
-            {"overwrite with four bytes", 1, [&] { Key(kInsert); Char(U'\U0001F682'); Key(kInsert); },
+            {"Delete", 1, [&] { Key(vk::kDelete); }, "a" + rest + "b"},
+            {"Backspace", bounds[2], [&] { Key(vk::kBack); }, "a" + rest + "b"},
+            {"overwrite with one byte", 1, [&] { Key(vk::kInsert); Char('Z'); Key(vk::kInsert); }, "aZ" + rest + "b"},
+            {"overwrite with four bytes", 1, [&] { Key(vk::kInsert); Char(U'\U0001F682'); Key(vk::kInsert); },
              "a\xF0\x9F\x9A\x82" + rest + "b"},
             {"typed before", 1, [&] { Char(U'\u65E5'); }, "a\xE6\x97\xA5" + c.bytes + "b"},
         };
@@ -174,9 +165,9 @@ TEST_F(Utf8Text, CaretAndEditsTakeWholeCharacters)
         const std::string words = "ab" + c.bytes + "cd ef";
         const int second = int(words.size()) - 2;
         SetText(words, 0);
-        Key(kRight, false, true);
+        Key(vk::kRight, false, true);
         EXPECT_EQ(ctrl.GetCaret(), second);
-        Key(kLeft_, false, true);
+        Key(vk::kLeft, false, true);
         EXPECT_EQ(ctrl.GetCaret(), 0);
         ctrl.SelectWordAt(At(2, 0, 2));
         int a = 0, b = 0;
@@ -191,16 +182,16 @@ TEST_F(Utf8Text, ColumnsCountCharacters)
     // the wanted column and tab stops count characters, not bytes
     SetText("x\xE2\x82\xACy\n\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n\xC3\xBC\tb", 4);
     EXPECT_EQ(ctrl.GetCaretColumn(), 2);
-    Key(kDown);
+    Key(vk::kDown);
     EXPECT_EQ(ctrl.GetCaret(), 6 + 6);
-    Key(kDown);
+    Key(vk::kDown);
     EXPECT_EQ(ctrl.GetCaret(), 16 + 2); // column 2 lies in the tab: before it
     EXPECT_EQ(ctrl.ColumnFromOffset(16 + 3), 4);
     EXPECT_EQ(ctrl.OffsetFromColumn(4, 16), 16 + 3);
-    Key(kUp);
+    Key(vk::kUp);
     EXPECT_EQ(ctrl.GetCaret(), 6 + 6);
-    Key(kHome);
-    Key(kDown);
+    Key(vk::kHome);
+    Key(vk::kDown);
     EXPECT_EQ(ctrl.GetCaret(), 16);
 }
 
@@ -228,6 +219,6 @@ TEST_F(Utf8Text, ADelimiterPastAsciiSplitsNoCharacter)
     // its bytes never end a word inside another character ("\xC3\xA7" shares 0xA7)
     ctrl.m_strWordDelimiters += "\xC2\xA7";
     SetText("a\xC3\xA7" "b cd", 0);
-    Key(kRight, false, true);
+    Key(vk::kRight, false, true);
     EXPECT_EQ(ctrl.GetCaret(), 5);
 }
