@@ -396,25 +396,24 @@ TEST(LuaEditorWindow, LoadAndSaveKeepTheBytes)
     }
 }
 
-// A line typed into a CR LF file is saved with CR LF; a file loaded next with
-// LF line ends, and a new editor, save LF.
+// Lines typed into a CR LF file are saved with CR LF; into a file with no line
+// end, loaded next, with LF.
 TEST(LuaEditorWindow, TypedLinesTakeTheLineEndsOfTheLoadedFile)
 {
     EditorFixture f;
     f.folder.Write("crlf.lua", "a = 1\r\n");
-    f.folder.Write("lf.lua", "a = 1\n");
+    f.folder.Write("one.lua", "a = 1");
     ASSERT_TRUE(f.editor->LoadFile(f.Path("crlf.lua")));
     f.Edit().SetCaretOffset(f.Edit().GetTextLength(), true, false);
     f.Type("b = 2\nc = 3\n");
     f.editor->OnCommand(CLuaEditor::kFileSave);
     EXPECT_EQ(ReadFile(f.Path("crlf.lua")), "a = 1\r\nb = 2\r\nc = 3\r\n");
 
-    f.ui->paths.push_back(f.Path("lf.lua"));
-    f.editor->OnCommand(CLuaEditor::kFileLoad);
+    ASSERT_TRUE(f.editor->LoadFile(f.Path("one.lua")));
     f.Edit().SetCaretOffset(f.Edit().GetTextLength(), true, false);
-    f.Type("b = 2\n");
+    f.Type("\nb = 2");
     f.editor->OnCommand(CLuaEditor::kFileSave);
-    EXPECT_EQ(ReadFile(f.Path("lf.lua")), "a = 1\nb = 2\n");
+    EXPECT_EQ(ReadFile(f.Path("one.lua")), "a = 1\nb = 2");
     EXPECT_TRUE(f.ui->boxes.empty());
 }
 
