@@ -17,7 +17,7 @@ std::string ToBytes(const QString& text) { return editctrl::Utf16ToBytes(text.to
 
 CFindReplaceDialog::CFindReplaceDialog(bool replace, unsigned flags, const std::string& find,
                                        const std::string& replaceWith, QWidget* parent, Handler handler)
-    : QDialog(parent), replace_(replace), flags_(flags & ~kDown), handler_(std::move(handler))
+    : QDialog(parent), replace_(replace), flags_(flags), handler_(std::move(handler))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);

@@ -157,7 +157,7 @@ void CLuaEditor::OpenFindReplace(bool replace)
         return;
     std::string clipboard, find;
     GetSearchDefaults(clipboard, find);
-    const unsigned flags = CFindReplaceDialog::kHideUpDown | CFindReplaceDialog::kFindNext |
+    const unsigned flags = CFindReplaceDialog::kHideUpDown | CFindReplaceDialog::kDown | CFindReplaceDialog::kFindNext |
                            (replace ? CFindReplaceDialog::kReplace | CFindReplaceDialog::kReplaceAll : 0);
     m_pFindDlg = new CFindReplaceDialog(replace, flags, find, clipboard, this,
                                         [this](const CFindReplaceDialog::Request& r) { OnFindReplace(r); });
