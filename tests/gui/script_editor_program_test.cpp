@@ -82,15 +82,18 @@ TEST_F(ScriptEditorProgram, SavesWhatItLoadedAndTypedAndFindsDown)
     EXPECT_EQ(Errors(), 0u) << ErrorLines();
 
     // typed UTF-8 at the end is saved as UTF-8 and compiles
+    std::string expected = Read("Lua/Options.lua");
+    size_t errors = Errors();
     const std::string typed = "s = \"Gr\u00fc\u00dfe \u20ac \u65e5\u672c\"";
     Keys(options, {"ctrl+End"});
     TypeText(options, QString::fromStdString(typed));
     EXPECT_TRUE(SaveAndCompile(options));
-    std::string expected = original + typed;
-    EXPECT_EQ(Differs(expected), "");
-    EXPECT_EQ(Errors(), 0u) << ErrorLines();
+    EXPECT_EQ(Differs(expected + typed), "");
+    EXPECT_EQ(Errors(), errors) << ErrorLines();
 
     // Find from the second line: Enter selects the "mark" below, which typing replaces
+    expected = Read("Lua/Options.lua");
+    errors = Errors();
     Keys(options, {"ctrl+Home", "Down", "ctrl+f"});
     ASSERT_TRUE(WaitFor([&] { return Visible("^Find$"); }, 5000));
     Keys(Window("^Find$", true), {"ctrl+a"});
@@ -101,7 +104,7 @@ TEST_F(ScriptEditorProgram, SavesWhatItLoadedAndTypedAndFindsDown)
     EXPECT_TRUE(SaveAndCompile(options));
     expected.replace(expected.find("mark", expected.find('\n')), 4, "MARK");
     EXPECT_EQ(Differs(expected), "");
-    EXPECT_EQ(Errors(), 0u) << ErrorLines();
+    EXPECT_EQ(Errors(), errors) << ErrorLines();
 
     Keys(main, {"Escape"});
     EXPECT_TRUE(m_process.waitForFinished(20000));
