@@ -17,19 +17,23 @@ std::string ToBytes(const QString& text) { return editctrl::Utf16ToBytes(text.to
 
 CFindReplaceDialog::CFindReplaceDialog(bool replace, unsigned flags, const std::string& find,
                                        const std::string& replaceWith, QWidget* parent, Handler handler)
-    : QDialog(parent), replace_(replace), flags_(flags & ~kDown), handler_(std::move(handler))
+    : QDialog(parent), replace_(replace), flags_(flags), handler_(std::move(handler))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowTitle(replace ? "Replace" : "Find");
     auto* grid = new QGridLayout(this);
     find_ = new QLineEdit(FromBytes(find), this);
-    grid->addWidget(new QLabel("Fi&nd what:", this), 0, 0);
+    auto* findLabel = new QLabel("Fi&nd what:", this);
+    findLabel->setBuddy(find_);  // Alt+N; a label without a buddy would show the '&'
+    grid->addWidget(findLabel, 0, 0);
     grid->addWidget(find_, 0, 1);
     int row = 1;
     if (replace) {
         replaceEdit_ = new QLineEdit(FromBytes(replaceWith), this);
-        grid->addWidget(new QLabel("Re&place with:", this), row, 0);
+        auto* replaceLabel = new QLabel("Re&place with:", this);
+        replaceLabel->setBuddy(replaceEdit_);
+        grid->addWidget(replaceLabel, row, 0);
         grid->addWidget(replaceEdit_, row, 1);
         ++row;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// A modeless find or find-and-replace dialog. It has no direction control, so
-// its down flag stays off. Each button reports to the owner's handler; closing
-// reports once with `terminating` and the dialog deletes itself.
+// A modeless find or find-and-replace dialog. It has no direction control: its
+// down flag is the one it was made with. Each button reports to the owner's
+// handler; closing reports once with `terminating` and the dialog deletes itself.
 #include <QDialog>
 
 #include <functional>
@@ -31,7 +31,7 @@ public:
     };
     using Handler = std::function<void(const Request&)>;
 
-    // flags: kHideUpDown | kFindNext (find), plus kReplace | kReplaceAll (replace)
+    // flags: kHideUpDown | kDown | kFindNext (find), plus kReplace | kReplaceAll (replace)
     CFindReplaceDialog(bool replace, unsigned flags, const std::string& find, const std::string& replaceWith,
                        QWidget* parent, Handler handler);
     ~CFindReplaceDialog() override;

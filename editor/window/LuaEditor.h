@@ -201,6 +201,7 @@ private:
     bool m_dispose = false;
     bool m_asking = false;
     bool m_exactPath = false;  // the path came from Save As: written under exactly that name
+    bool m_crlf = false;       // the file loaded last had only CR LF line ends: saved with them
     bool m_bWindow = false;
     CLuaDebugView m_debug{m_edit, *this};  // after the edit control it works on
 };

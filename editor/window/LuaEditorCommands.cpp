@@ -18,6 +18,21 @@ constexpr char kLuaManual[] = "https://www.lua.org//manual//5.3//";
 constexpr char kLuaSite[] = "https://www.lua.org";
 constexpr char kLogFile[] = "quillmont.log";
 
+// True when the bytes have a line end and each one is CR LF (the last line may
+// have none). A CR not before an LF is no line end: the edit control drops it.
+bool AllLineEndsCrLf(const char* bytes, size_t count)
+{
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        if (bytes[i] != '\n')
+            continue;
+        if (i == 0 || bytes[i - 1] != '\r')
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 } // namespace
 
 bool CLuaEditor::OnCommand(unsigned command)
@@ -56,6 +71,7 @@ bool CLuaEditor::LoadFile(const std::string& path)
         return false;
     m_strPath = path;
     m_exactPath = false;
+    m_crlf = AllLineEndsCrLf(reinterpret_cast<const char*>(bytes), count);
     m_edit.SetWindowText(std::string(reinterpret_cast<const char*>(bytes), count));
     m_edit.SetModified(false);
     UpdateTitle(true);
@@ -79,7 +95,7 @@ bool CLuaEditor::OnFileSave()
 {
     if (m_strPath.empty())
         return OnFileSaveAs();
-    const std::string& text = m_edit.GetText();
+    const std::string text = CEditCtrl::MakeGlobalText(m_edit.GetText(), m_crlf);
     CFileBuffer file;
     // an empty text leaves an empty file: 0 bytes written is a success then
     const long written = file.Save(m_strPath, text.data(), long(text.size()), m_exactPath);
@@ -141,7 +157,7 @@ void CLuaEditor::OpenFindReplace(bool replace)
         return;
     std::string clipboard, find;
     GetSearchDefaults(clipboard, find);
-    const unsigned flags = CFindReplaceDialog::kHideUpDown | CFindReplaceDialog::kFindNext |
+    const unsigned flags = CFindReplaceDialog::kHideUpDown | CFindReplaceDialog::kDown | CFindReplaceDialog::kFindNext |
                            (replace ? CFindReplaceDialog::kReplace | CFindReplaceDialog::kReplaceAll : 0);
     m_pFindDlg = new CFindReplaceDialog(replace, flags, find, clipboard, this,
                                         [this](const CFindReplaceDialog::Request& r) { OnFindReplace(r); });

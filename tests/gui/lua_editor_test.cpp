@@ -16,7 +16,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -348,6 +350,73 @@ TEST(LuaEditorWindow, LoadFromTheDialog)
     EXPECT_FALSE(f.editor->m_hDebugEvent->IsSet());  // nothing stopped: no continue is kept for later
 }
 
+// Files loaded one after another with File > Load into one editor and saved
+// at once with File > Save: each is written back as it was, line ends included
+// (the rule goes with the file loaded last), or as `saved` where the load drops
+// something.
+TEST(LuaEditorWindow, LoadAndSaveKeepTheBytes)
+{
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string saved;  // empty: the bytes themselves
+    };
+    const std::string longLine = "s = \"" + std::string(100000 - 6, 'x') + "\"";
+    const Row rows[] = {
+        {"ascii", "x = 1\nprint(x)\n", ""},
+        {"crlf", "x = 1\r\nprint(x)\r\n", ""},
+        {"utf8", "-- Gr\u00fc\u00dfe \u20ac \u65e5\u672c \U0001F682\ns = \"\u00fc\"\n", ""},
+        {"crlf utf8", "-- Gr\u00fc\u00dfe \u20ac\r\ns = 1\r\n", ""},
+        {"latin1", "-- caf\xe9\nx = 1\n", ""},
+        {"mixed", "-- caf\xe9 Gr\u00fc\u00dfe \x80 \u20ac \xc0\x80 \xe6\x97\n", ""},
+        {"crlf, no end", "a = 1\r\nb = 2", ""},
+        {"lf, no end", "a = 1\nb = 2", ""},
+        {"one crlf", "a = 1\r\n", ""},
+        {"long line", longLine + "\nx = 1\n", ""},
+        {"crlf long line", longLine + "\r\n", ""},
+        {"mixed line ends", "a = 1\r\nb = 2\nc = 3\r\n", "a = 1\nb = 2\nc = 3\n"},
+        {"crlf, lone cr", "a = 1\rb = 2\r\nc = 3\r\n", "a = 1b = 2\r\nc = 3\r\n"},
+        {"lf, lone cr", "a = 1\r\n\rb = 2\n", "a = 1\nb = 2\n"},
+    };
+    EditorFixture f;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = f.Path("Lua/row.lua");
+        f.folder.Write("Lua/row.lua", row.bytes);
+        f.ui->paths.push_back(path);
+        f.editor->OnCommand(CLuaEditor::kFileLoad);
+        ASSERT_EQ(f.editor->m_strPath, path);
+        f.editor->OnCommand(CLuaEditor::kFileSave);
+        EXPECT_TRUE(f.ui->boxes.empty()) << f.ui->boxes.front();
+        f.ui->boxes.clear();
+        const std::string got = ReadFile(path);
+        const std::string& want = row.saved.empty() ? row.bytes : row.saved;
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want) << (got.size() < 200 ? got : got.substr(0, 200) + "...");
+    }
+}
+
+// Lines typed into a CR LF file are saved with CR LF; into a file with no line
+// end, loaded next, with LF.
+TEST(LuaEditorWindow, TypedLinesTakeTheLineEndsOfTheLoadedFile)
+{
+    EditorFixture f;
+    f.folder.Write("crlf.lua", "a = 1\r\n");
+    f.folder.Write("one.lua", "a = 1");
+    ASSERT_TRUE(f.editor->LoadFile(f.Path("crlf.lua")));
+    f.Edit().SetCaretOffset(f.Edit().GetTextLength(), true, false);
+    f.Type("b = 2\nc = 3\n");
+    f.editor->OnCommand(CLuaEditor::kFileSave);
+    EXPECT_EQ(ReadFile(f.Path("crlf.lua")), "a = 1\r\nb = 2\r\nc = 3\r\n");
+
+    ASSERT_TRUE(f.editor->LoadFile(f.Path("one.lua")));
+    f.Edit().SetCaretOffset(f.Edit().GetTextLength(), true, false);
+    f.Type("\nb = 2");
+    f.editor->OnCommand(CLuaEditor::kFileSave);
+    EXPECT_EQ(ReadFile(f.Path("one.lua")), "a = 1\nb = 2");
+    EXPECT_TRUE(f.ui->boxes.empty());
+}
+
 TEST(LuaEditorWindow, StarStaysAfterUndoingBackToTheSavedText)
 {
     EditorFixture f;
@@ -373,19 +442,19 @@ TEST(LuaEditorWindow, SecondFindDoesNothingUntilTheDialogCloses)
     CFindReplaceDialog* first = f.editor->FindDialog();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->FindEdit()->text(), "two");  // no selection: the clipboard
-    EXPECT_FALSE(first->Flags() & CFindReplaceDialog::kDown);
+    EXPECT_TRUE(first->Flags() & CFindReplaceDialog::kDown);
     f.Key(Qt::Key_F, Qt::ControlModifier);
     f.Key(Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(f.editor->FindDialog(), first);
 
-    // searching runs upward from the caret at the end, and wraps
+    // searching runs down from the caret at the end: it wraps to the top
     first->PressFindNext();
     int s = 0, e = 0;
     f.Edit().GetSelection(s, e);
-    EXPECT_EQ(s, 12);
+    EXPECT_EQ(s, 4);
     first->PressFindNext();
     f.Edit().GetSelection(s, e);
-    EXPECT_EQ(s, 4);
+    EXPECT_EQ(s, 12);
 
     first->reject();
     QApplication::processEvents();
@@ -399,6 +468,63 @@ TEST(LuaEditorWindow, SecondFindDoesNothingUntilTheDialogCloses)
     second->PressReplaceAll();
     EXPECT_EQ(f.Edit().GetText(), "two two two two");
     EXPECT_EQ(f.Title().back(), '*');
+}
+
+// Find Next, Replace and Replace All through the dialog's own buttons and keys
+// go down from the caret and wrap at the end.
+TEST(LuaEditorWindow, FindAndReplaceGoDownFromTheCaret)
+{
+    EditorFixture f;
+    const std::string text = "local a = beta\nbeta = 2\nprint(beta)\n";
+    f.Type(text);
+    std::vector<int> hits;
+    for (size_t at = text.find("beta"); at != std::string::npos; at = text.find("beta", at + 1))
+        hits.push_back(int(at));
+    ASSERT_EQ(hits.size(), 3u);
+    auto selection = [&] {
+        int s = 0, e = 0;
+        f.Edit().GetSelection(s, e);
+        return std::pair{s, e};
+    };
+
+    f.Edit().SetCaretOffset(0, true, false);
+    f.editor->EditWindow()->setFocus();
+    f.Key(Qt::Key_F, Qt::ControlModifier);
+    CFindReplaceDialog* find = f.editor->FindDialog();
+    ASSERT_NE(find, nullptr);
+    find->FindEdit()->setText("beta");
+    for (int n : {0, 1, 2, 0}) {
+        QTest::keyClick(find->FindEdit(), Qt::Key_Return);  // the default button, Find Next
+        EXPECT_EQ(selection(), std::pair(hits[n], hits[n] + 4)) << "Find Next to hit " << n;
+    }
+    find->reject();
+    QApplication::processEvents();
+
+    f.Edit().SetCaretOffset(0, true, false);
+    f.Key(Qt::Key_H, Qt::ControlModifier);
+    CFindReplaceDialog* replace = f.editor->FindDialog();
+    ASSERT_NE(replace, nullptr);
+    // mnemonics: each label with an '&' has its line edit as buddy
+    for (QLabel* label : replace->findChildren<QLabel*>())
+        EXPECT_TRUE(!label->text().contains('&') || label->buddy()) << label->text().toStdString();
+    replace->FindEdit()->setText("beta");
+    replace->ReplaceEdit()->setText("b");
+    auto button = [&](const QString& name) {
+        for (QPushButton* b : replace->findChildren<QPushButton*>())
+            if (b->text() == name)
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    ASSERT_NE(button("&Replace"), nullptr);
+    QTest::mouseClick(button("&Replace"), Qt::LeftButton);
+    EXPECT_EQ(f.Edit().GetText(), "local a = b\nbeta = 2\nprint(beta)\n");
+    // Replace All from there: the hits below, the last one selected at the end
+    QTest::mouseClick(button("Replace &All"), Qt::LeftButton);
+    EXPECT_EQ(f.Edit().GetText(), "local a = b\nb = 2\nprint(b)\n");
+    const int last = int(f.Edit().GetText().rfind('b'));
+    EXPECT_EQ(selection(), std::pair(last, last + 1));
+    replace->reject();
+    QApplication::processEvents();
 }
 
 TEST(LuaEditorWindow, YesWithCancelledSaveAsKeepsTheWindow)

@@ -1,0 +1,113 @@
+// The script editor in the real program under the test display, driven with
+// real keys (xdotool): Options.lua with CR LF line ends, a UTF-8 comment and a
+// long string literal is saved unchanged, typed UTF-8 text is saved as UTF-8
+// and compiles, and Find Next selects the first hit below the caret.
+#include "program_session.h"
+
+using namespace program_session;
+
+namespace {
+
+class ScriptEditorProgram : public ProgramSession {
+protected:
+    // The shipped Options.lua with CR LF line ends, a UTF-8 comment line first
+    // and a 3000-character string literal and a comment added at its end.
+    static std::string CrLfOptions()
+    {
+        std::ifstream in(QM_DATA_DIR "/Lua/Options.lua", std::ios::binary);
+        std::string shipped((std::istreambuf_iterator<char>(in)), {});
+        shipped += "-- mark\ngLong = \"" + std::string(3000, 'x') + "\"\n";
+        std::string out = "-- mark: Gr\u00fc\u00dfe \u20ac \u65e5\u672c \U0001F682\r\n";
+        for (char c : shipped) {
+            if (c == '\n')
+                out += '\r';
+            out += c;
+        }
+        return out;
+    }
+    size_t Compiles() const { return Count(Log(), "CLuaScript::Compile File Lua//Options.lua Succseed"); }
+    size_t Errors() const { return Count(Log(), "CLuaScript::LuaErr"); }
+    // The start of each error line of the log.
+    std::string ErrorLines() const
+    {
+        const std::string log = Log();
+        std::string out;
+        for (size_t at = log.find("CLuaScript::LuaErr"); at != std::string::npos; at = log.find("CLuaScript::LuaErr", at + 1))
+            out += log.substr(at, 160) + "\n";
+        return out;
+    }
+    // File > Save in the editor, then waits for the compile it starts.
+    bool SaveAndCompile(const std::string& editor)
+    {
+        const size_t before = Compiles() + Errors();
+        MenuItem(editor, 20, 2);
+        return WaitFor([&] { return Compiles() + Errors() > before; }, 10000);
+    }
+    // Where the file differs from `want`, with a little of each around it.
+    std::string Differs(const std::string& want) const
+    {
+        const std::string got = Read("Lua/Options.lua");
+        if (got == want)
+            return {};
+        size_t at = 0;
+        while (at < got.size() && at < want.size() && got[at] == want[at])
+            ++at;
+        const size_t from = at < 20 ? 0 : at - 20;
+        return "differs at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + " (want " +
+               std::to_string(want.size()) + "): \"" + got.substr(from, 50) + "\" for \"" + want.substr(from, 50) + "\"";
+    }
+    static void TypeText(const std::string& win, const QString& text)
+    {
+        Keys(win, {});
+        Xdotool({"type", "--delay", "120", text});
+        Sleep(300);
+    }
+};
+
+TEST_F(ScriptEditorProgram, SavesWhatItLoadedAndTypedAndFindsDown)
+{
+    const std::string original = CrLfOptions();
+    std::ofstream(m_dir / "Lua" / "Options.lua", std::ios::binary | std::ios::trunc) << original;
+    ASSERT_TRUE(Start()) << Log();
+    ASSERT_EQ(Errors(), 0u) << ErrorLines();
+    const std::string main = Window("^Quillmont$");
+    Keys(main, {"F11"});
+    ASSERT_TRUE(WaitFor([&] { return WindowCount("^LuaEdit ") == 3; }, 20000)) << Log();
+    const std::string options = Window("Options\\.lua", true);
+    ASSERT_FALSE(options.empty());
+
+    // saved with nothing changed: the same bytes, and it compiles
+    EXPECT_TRUE(SaveAndCompile(options)) << "no compile after the save";
+    EXPECT_EQ(Differs(original), "");
+    EXPECT_EQ(Errors(), 0u) << ErrorLines();
+
+    // typed UTF-8 at the end is saved as UTF-8 and compiles
+    std::string expected = Read("Lua/Options.lua");
+    size_t errors = Errors();
+    const std::string typed = "s = \"Gr\u00fc\u00dfe \u20ac \u65e5\u672c\"";
+    Keys(options, {"ctrl+End"});
+    TypeText(options, QString::fromStdString(typed));
+    EXPECT_TRUE(SaveAndCompile(options));
+    EXPECT_EQ(Differs(expected + typed), "");
+    EXPECT_EQ(Errors(), errors) << ErrorLines();
+
+    // Find from the second line: Enter selects the "mark" below, which typing replaces
+    expected = Read("Lua/Options.lua");
+    errors = Errors();
+    Keys(options, {"ctrl+Home", "Down", "ctrl+f"});
+    ASSERT_TRUE(WaitFor([&] { return Visible("^Find$"); }, 5000));
+    Keys(Window("^Find$", true), {"ctrl+a"});
+    Xdotool({"type", "--delay", "120", "mark"});
+    Type({"Return", "Escape"});
+    ASSERT_TRUE(WaitFor([&] { return !Visible("^Find$"); }, 5000));
+    TypeText(options, "MARK");
+    EXPECT_TRUE(SaveAndCompile(options));
+    expected.replace(expected.find("mark", expected.find('\n')), 4, "MARK");
+    EXPECT_EQ(Differs(expected), "");
+    EXPECT_EQ(Errors(), errors) << ErrorLines();
+
+    Keys(main, {"Escape"});
+    EXPECT_TRUE(m_process.waitForFinished(20000));
+}
+
+} // namespace
