@@ -101,7 +101,14 @@ int CEditCtrl::Replace(const std::string& text, const std::string* replacement, 
                        bool wholeWord)
 {
     int offset = 0, length = 0;
-    if (!replacement || !SearchText(offset, length, text, down, matchCase, wholeWord))
+    // a hit that Find Next selected is the one replaced, not the next one
+    int startAt = -1;
+    if (down && HasSelection()) {
+        const int a = std::min(m_nSelStart, m_nSelEnd), b = std::max(m_nSelStart, m_nSelEnd);
+        if (SearchText(offset, length, text, true, matchCase, wholeWord, a) && offset == a && length == b - a)
+            startAt = a;
+    }
+    if (!replacement || !SearchText(offset, length, text, down, matchCase, wholeWord, startAt))
         return 0;
     SelectRange(offset, offset + length, false, false);
     DeleteSelection(false, false, offset != 0);

@@ -82,6 +82,20 @@ TEST_F(Search, ReplaceOneHit)
     EXPECT_EQ(Text(), "one two");
 }
 
+TEST_F(Search, ReplaceTakesTheHitFindNextSelected)
+{
+    SetText("one two one three one", 0);
+    const std::string r = "1";
+    ASSERT_EQ(ctrl.Find("one", true, true, false), 1);
+    ASSERT_EQ(ctrl.Replace("one", &r, true, true, false), 1);
+    EXPECT_EQ(Text(), "1 two one three one");
+    ASSERT_EQ(ctrl.Replace("one", &r, true, true, false), 1); // the replacement is selected: on to the next hit
+    EXPECT_EQ(Text(), "1 two 1 three one");
+    ctrl.SetSelection(8, 13); // a selection that is no hit: the next hit after it
+    ASSERT_EQ(ctrl.Replace("one", &r, true, true, false), 1);
+    EXPECT_EQ(Text(), "1 two 1 three 1");
+}
+
 TEST_F(Search, ReplaceAllCases)
 {
     struct Case
