@@ -5,6 +5,9 @@
 
 #include "platform/VirtualKeys.h"
 
+#include <functional>
+#include <random>
+
 using edtest::EditFixture;
 using edtest::kCharW;
 using edtest::kLeft;
@@ -221,4 +224,27 @@ TEST_F(Utf8Text, ADelimiterPastAsciiSplitsNoCharacter)
     SetText("a\xC3\xA7" "b cd", 0);
     Key(vk::kRight, false, true);
     EXPECT_EQ(ctrl.GetCaret(), 5);
+}
+
+TEST(Utf8Bytes, BackwardStepsMeetTheForwardCharacters)
+{
+    // random mixes of leads, continuations and ASCII: stepping back from each
+    // character boundary, or from inside a character, meets the forward walk
+    const unsigned char alphabet[] = {0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
+                                      0xC2, 0xC3, 0xE0, 0xE2, 0xED, 0xF0, 0xF4, 0xF5};
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 5000; ++round) {
+        std::string s;
+        for (int n = int(rng() % 12); n > 0; --n)
+            s.push_back(char(alphabet[rng() % sizeof alphabet]));
+        std::vector<size_t> starts;
+        for (size_t i = 0; i < s.size(); i += size_t(editctrl::CharLength(s, i)))
+            starts.push_back(i);
+        for (size_t k = 0; k < starts.size(); ++k) {
+            const size_t end = k + 1 < starts.size() ? starts[k + 1] : s.size();
+            ASSERT_EQ(editctrl::PrevCharStart(s, end), starts[k]) << testing::PrintToString(s);
+            for (size_t p = starts[k]; p < end; ++p)
+                ASSERT_EQ(editctrl::CharStartAt(s, p), starts[k]) << testing::PrintToString(s) << " at " << p;
+        }
+    }
 }
