@@ -152,7 +152,9 @@ void CLuaCallBacks::ValueToText(lua_State* L, int index, std::string& text)
     case LUA_TLIGHTUSERDATA: text = "lightusrdat"; break;
     case LUA_TNUMBER: {
         char buffer[400];  // room for the widest double in "%f"
-        std::snprintf(buffer, sizeof(buffer), "%0.6f", double(lua_tonumber(L, index)));
+        // an integer as itself: a float may not hold all its digits
+        const double value = lua_isinteger(L, index) ? double(lua_tointeger(L, index)) : double(lua_tonumber(L, index));
+        std::snprintf(buffer, sizeof(buffer), "%0.6f", value);
         text = buffer;
         break;
     }

@@ -53,8 +53,9 @@ public:
     // and the line is handed to the editor (which may stop the thread there).
     static void LineHook(lua_State* L, lua_Debug* ar);
     // The display text of the value at index: "nil", booleans "%d", numbers
-    // "%0.6f", strings as they are, "lightusrdat", "usrdat", "thread", "none";
-    // tables and functions give an empty text.
+    // "%0.6f" (an integer of its exact value), strings as they are,
+    // "lightusrdat", "usrdat", "thread", "none"; tables and functions give an
+    // empty text.
     static void ValueToText(lua_State* L, int index, std::string& text);
     // The lines "\r\n--------- LocalVarList ---------", "<name>=<value> <type>"
     // for each local of the running function up to the first temporary, then

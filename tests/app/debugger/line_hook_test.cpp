@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -144,6 +146,38 @@ TEST(ValueToText, EveryTypeHasItsText)
     lua_pushnumber(L, 3.0e38);  // the widest numbers still fit
     CLuaCallBacks::ValueToText(L, -1, text);
     EXPECT_EQ(text.substr(text.size() - 7), ".000000");
+    lua_close(L);
+}
+
+TEST(ValueToText, IntegersAreShownExactlyFloatsWithSixDecimals)
+{
+    struct Case {
+        bool integer;
+        double value;
+        const char* text;
+        const char* otherText = nullptr;
+    };
+    // integers beyond 2^24 lose digits in a single float
+    const Case cases[] = {{true, 16777217, "16777217.000000"},
+                          {true, 123456789, "123456789.000000"},
+                          {true, 2147483647, "2147483647.000000"},
+                          {true, 0, "0.000000"},
+                          {true, -1, "-1.000000"},
+                          {true, -2147483648.0, "-2147483648.000000"},
+                          {false, 0.5, "0.500000"},
+                          {false, std::nan(""), "nan", "-nan"}};
+    lua_State* L = luaL_newstate();
+    for (const Case& c : cases) {
+        if (c.integer)
+            lua_pushinteger(L, lua_Integer(c.value));
+        else
+            lua_pushnumber(L, lua_Number(c.value));
+        std::string text;
+        CLuaCallBacks::ValueToText(L, -1, text);
+        if (text != c.text && !(c.otherText && text == c.otherText))
+            ADD_FAILURE() << "shown as " << text << ", not " << c.text;
+        lua_pop(L, 1);
+    }
     lua_close(L);
 }
 
