@@ -117,6 +117,9 @@ void CLuaCallBacks::Hook(lua_State* L, lua_Debug* ar)
             lua_sethook(L, Hook, lua_gethookmask(L), 1);
             luaL_error(L, "script stopped: the program is closing");
         }
+        // the editor may switch the line hook while a call runs on and on
+        if (CLuaScript* script = GetHost(L))
+            script->ApplyHookWish(L);
         return;
     }
     if (ar->event == LUA_HOOKLINE)
@@ -235,7 +238,7 @@ void CLuaCallBacks::LineHook(lua_State* L, lua_Debug* ar)
     CollectVariables(L, ar, script->m_varList);
     script->ShowBreak(line, script->m_varList);
     // the user may have switched the hook while the thread waited
-    script->ApplyHookWish();
+    script->ApplyHookWish(L);
 }
 
 void CLuaCallBacks::InstallHook(lua_State* L, bool lineHook)

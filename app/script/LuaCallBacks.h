@@ -42,7 +42,8 @@ public:
     static int DumpArgs(lua_State* L);
 
     // The one hook of every state. The count event ends the running code when the
-    // shell asks the scripts to stop; the line event is the debugger's.
+    // shell asks the scripts to stop, else applies the editor's switch of the
+    // line hook; the line event is the debugger's.
     static void Hook(lua_State* L, lua_Debug* ar);
     // Sets the hook with the count mask, plus the line mask when lineHook is on.
     static void InstallHook(lua_State* L, bool lineHook);
