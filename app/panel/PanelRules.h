@@ -47,8 +47,8 @@ struct PanelSliderRange {
 const PanelSliderRange* PanelSliderRangeOf(const std::string& page, const std::string& name);
 // A stored slider text as the page shows it and the program takes it: its leading
 // integer held to the slider's range (any other slider: not below 0). False when
-// the text holds no number: the page keeps its own value and the program its
-// current one.
+// the text holds no number: the page keeps its own value (the program keeps its
+// frame rate and stands the train).
 bool PanelSliderValue(const std::string& page, const std::string& name, const std::string& text, int& value);
 
 // The text as a JavaScript/JSON string literal, quotes included.

@@ -117,6 +117,9 @@ void CLuaCallBacks::Hook(lua_State* L, lua_Debug* ar)
             lua_sethook(L, Hook, lua_gethookmask(L), 1);
             luaL_error(L, "script stopped: the program is closing");
         }
+        // the editor may switch the line hook while a call runs on and on
+        if (CLuaScript* script = GetHost(L))
+            script->ApplyHookWish(L);
         return;
     }
     if (ar->event == LUA_HOOKLINE)
@@ -152,7 +155,9 @@ void CLuaCallBacks::ValueToText(lua_State* L, int index, std::string& text)
     case LUA_TLIGHTUSERDATA: text = "lightusrdat"; break;
     case LUA_TNUMBER: {
         char buffer[400];  // room for the widest double in "%f"
-        std::snprintf(buffer, sizeof(buffer), "%0.6f", double(lua_tonumber(L, index)));
+        // an integer as itself: a float may not hold all its digits
+        const double value = lua_isinteger(L, index) ? double(lua_tointeger(L, index)) : double(lua_tonumber(L, index));
+        std::snprintf(buffer, sizeof(buffer), "%0.6f", value);
         text = buffer;
         break;
     }
@@ -233,7 +238,7 @@ void CLuaCallBacks::LineHook(lua_State* L, lua_Debug* ar)
     CollectVariables(L, ar, script->m_varList);
     script->ShowBreak(line, script->m_varList);
     // the user may have switched the hook while the thread waited
-    script->ApplyHookWish();
+    script->ApplyHookWish(L);
 }
 
 void CLuaCallBacks::InstallHook(lua_State* L, bool lineHook)

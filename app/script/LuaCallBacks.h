@@ -42,7 +42,8 @@ public:
     static int DumpArgs(lua_State* L);
 
     // The one hook of every state. The count event ends the running code when the
-    // shell asks the scripts to stop; the line event is the debugger's.
+    // shell asks the scripts to stop, else applies the editor's switch of the
+    // line hook; the line event is the debugger's.
     static void Hook(lua_State* L, lua_Debug* ar);
     // Sets the hook with the count mask, plus the line mask when lineHook is on.
     static void InstallHook(lua_State* L, bool lineHook);
@@ -53,8 +54,9 @@ public:
     // and the line is handed to the editor (which may stop the thread there).
     static void LineHook(lua_State* L, lua_Debug* ar);
     // The display text of the value at index: "nil", booleans "%d", numbers
-    // "%0.6f", strings as they are, "lightusrdat", "usrdat", "thread", "none";
-    // tables and functions give an empty text.
+    // "%0.6f" (an integer of its exact value), strings as they are,
+    // "lightusrdat", "usrdat", "thread", "none"; tables and functions give an
+    // empty text.
     static void ValueToText(lua_State* L, int index, std::string& text);
     // The lines "\r\n--------- LocalVarList ---------", "<name>=<value> <type>"
     // for each local of the running function up to the first temporary, then

@@ -201,7 +201,7 @@ int CLuaScript::RunProtected(int (*function)(lua_State*), void* context)
 {
     if (lua_gethookcount(m_L) != kHookCount)  // a withdrawn stop request left it at 1
         InstallHook(m_L, (lua_gethookmask(m_L) & LUA_MASKLINE) != 0);
-    ApplyHookWish();
+    ApplyHookWish(m_L);
     lua_pushcfunction(m_L, function);
     lua_pushlightuserdata(m_L, context);
     ScriptCallScope call(m_path);
@@ -276,14 +276,14 @@ void CLuaScript::SwitchLineHook(void* script, bool on)
         self->m_link->SetHookWish(on);
 }
 
-void CLuaScript::ApplyHookWish()
+void CLuaScript::ApplyHookWish(lua_State* L)
 {
-    if (!m_L)
+    if (!L)
         return;
     const bool want = m_link && m_link->HookWish();
-    const bool has = (lua_gethookmask(m_L) & LUA_MASKLINE) != 0;
+    const bool has = (lua_gethookmask(L) & LUA_MASKLINE) != 0;
     if (want != has)  // the count stays: a stop request may have shortened it
-        lua_sethook(m_L, Hook, LUA_MASKCOUNT | (want ? LUA_MASKLINE : 0), lua_gethookcount(m_L));
+        lua_sethook(L, Hook, LUA_MASKCOUNT | (want ? LUA_MASKLINE : 0), lua_gethookcount(L));
 }
 
 void CLuaScript::Close()

@@ -50,10 +50,12 @@ public:
     // false without a Lua state.
     bool AttachDebugger(bool on);
     // The editor's switch of the line hook (any thread): only records the wish,
-    // which the render thread applies before each script call and after a stop.
+    // which the render thread applies before each script call, at each count
+    // event and after a stop.
     static void SwitchLineHook(void* script, bool on);
-    // Sets the line mask of the hook as last wished (render thread).
-    void ApplyHookWish();
+    // Sets the line mask of L's hook (a coroutine has its own) as last wished
+    // (render thread).
+    void ApplyHookWish(lua_State* L);
 
     lua_State* GetState() const { return m_L; }
     bool HasRun() const { return m_ranOk; }

@@ -103,7 +103,8 @@ void CRenderLoop::Pass()
 void CRenderLoop::ApplySettings()
 {
     auto number = [this](const char* page, const char* name) { return shell::TextToInt(m_store->Lookup(page, name)); };
-    // sliders: held to the range the page shows; a missing value keeps the current one
+    // sliders: held to the range the page shows; a missing frame rate keeps the
+    // current one, a missing speed stands the train
     int fps = 0, speed = 0;
     if (PanelSliderValue("Options", "framerate", m_store->Lookup("Options", "framerate"), fps))
         m_scene.SetFrameRate(fps);
@@ -115,8 +116,9 @@ void CRenderLoop::ApplySettings()
         m_state.fullScreen = fullScreen;
         m_host.PostFullScreen(fullScreen);
     }
-    if (PanelSliderValue("Trains", "Speed", m_store->Lookup("Trains", "Speed"), speed))
-        m_scene.SetSpeedFactor(float(speed) * 0.01f);
+    if (!PanelSliderValue("Trains", "Speed", m_store->Lookup("Trains", "Speed"), speed))
+        speed = 0;
+    m_scene.SetSpeedFactor(float(speed) * 0.01f);
 }
 
 void CRenderLoop::ReleaseIdleCapture()

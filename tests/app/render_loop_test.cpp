@@ -214,13 +214,13 @@ TEST_F(RenderLoop, SettingsAppliedOnceASecondInTableOrder)
     store.items[{"Options", "vsync"}] = "";  // missing vsync stays off
     store.items[{"Tracks", "TrackOn"}] = "1";
     store.items[{"Options", "framerate"}] = "500"; // above the slider's range: its maximum
-    store.items.erase({"Trains", "Speed"});         // missing: the speed stays as it is
+    store.items.erase({"Trains", "Speed"});         // missing: the train stands
     RunFor(*loop, 1001);
     EXPECT_EQ(calls.Count("FullScreen"), 0);
     EXPECT_EQ(calls.Count("SetVSync 0"), 1);
     EXPECT_FALSE(input.IsEditMode());
     EXPECT_EQ(calls.Count("SetFrameRate 120"), 1);
-    EXPECT_EQ(calls.Count("SetSpeedFactor"), 0);
+    EXPECT_EQ(calls.Only({"SetSpeedFactor"}), std::vector<std::string>{"SetSpeedFactor 0.000000"});
     calls.list.clear();
     store.items[{"Options", "framerate"}] = "-5"; // below: its minimum, as the page shows it
     store.items[{"Trains", "Speed"}] = "350";
@@ -233,6 +233,28 @@ TEST_F(RenderLoop, SettingsAppliedOnceASecondInTableOrder)
     store.changed = false;
     RunFor(*loop, 1001);
     EXPECT_EQ(calls.Only({"Set", "FullScreen", "PollScripts"}), (std::vector<std::string>{"PollScripts"}));
+}
+
+TEST_F(RenderLoop, SpeedWithoutANumberReadsAsZero)
+{
+    struct Case {
+        const char* speed;  // nullptr: no item
+        const char* applied;
+    };
+    const Case cases[] = {{nullptr, "SetSpeedFactor 0.000000"},
+                          {"", "SetSpeedFactor 0.000000"},
+                          {"abc", "SetSpeedFactor 0.000000"},
+                          {"50", "SetSpeedFactor 0.500000"}};
+    for (const Case& c : cases) {
+        FakeStore settings;
+        if (c.speed)
+            settings.items[{"Trains", "Speed"}] = c.speed;
+        calls.list.clear();
+        auto loop = Make(&settings);
+        loop->Start();
+        RunFor(*loop, 1001);
+        EXPECT_EQ(calls.Only({"SetSpeedFactor"}), std::vector<std::string>{c.applied}) << (c.speed ? c.speed : "no item");
+    }
 }
 
 TEST_F(RenderLoop, WithoutAStoreNoSettingIsApplied)

@@ -2,6 +2,7 @@
 // fake editor on a fake GUI thread, meeting only through the debug link.
 #include "app/script/LuaScript.h"
 #include "app/script/SceneScripts.h"
+#include "app/script/ScriptStop.h"
 #include "fake_gui_queue.h"
 #include "log_capture.h"
 #include "platform/KeyState.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -31,7 +34,9 @@ protected:
         // a failed check may leave a frame stopped: release it before anything goes
         if (link)
             link->Close();
+        RequestScriptStop(true);  // ends a call that never returns
         running.clear();
+        RequestScriptStop(false);
         platform::ClearKeysHeld();
         script.Close();
         script.CProcessData::Close();
@@ -144,6 +149,38 @@ TEST(ValueToText, EveryTypeHasItsText)
     lua_pushnumber(L, 3.0e38);  // the widest numbers still fit
     CLuaCallBacks::ValueToText(L, -1, text);
     EXPECT_EQ(text.substr(text.size() - 7), ".000000");
+    lua_close(L);
+}
+
+TEST(ValueToText, IntegersAreShownExactlyFloatsWithSixDecimals)
+{
+    struct Case {
+        bool integer;
+        double value;
+        const char* text;
+        const char* otherText = nullptr;
+    };
+    // integers beyond 2^24 lose digits in a single float
+    const Case cases[] = {{true, 16777217, "16777217.000000"},
+                          {true, 123456789, "123456789.000000"},
+                          {true, 2147483647, "2147483647.000000"},
+                          {true, 0, "0.000000"},
+                          {true, -1, "-1.000000"},
+                          {true, -2147483648.0, "-2147483648.000000"},
+                          {false, 0.5, "0.500000"},
+                          {false, std::nan(""), "nan", "-nan"}};
+    lua_State* L = luaL_newstate();
+    for (const Case& c : cases) {
+        if (c.integer)
+            lua_pushinteger(L, lua_Integer(c.value));
+        else
+            lua_pushnumber(L, lua_Number(c.value));
+        std::string text;
+        CLuaCallBacks::ValueToText(L, -1, text);
+        if (text != c.text && !(c.otherText && text == c.otherText))
+            ADD_FAILURE() << "shown as " << text << ", not " << c.text;
+        lua_pop(L, 1);
+    }
     lua_close(L);
 }
 
@@ -292,6 +329,78 @@ TEST_F(LineHook, OddGlobalsAreListedSafelyAndReadRaw)
         << "table keys are skipped";
     EXPECT_TRUE(script.HasRun());
 }
+
+// A frame whose call never returns, in the event itself and in a coroutine
+// (which has a hook of its own): the editor's switches reach it all the same.
+struct Loop {
+    const char* name;
+    const char* text;
+};
+void PrintTo(const Loop& loop, std::ostream* os) { *os << loop.name; }
+
+class LoopingCall : public LineHook, public ::testing::WithParamInterface<Loop> {
+protected:
+    // The global n in a variable list; -1 when it is not there.
+    static double N(const std::vector<std::string>& vars)
+    {
+        for (const std::string& line : vars)
+            if (line.rfind("n=", 0) == 0)
+                return std::strtod(line.c_str() + 2, nullptr);
+        return -1;
+    }
+};
+
+TEST_P(LoopingCall, BreakpointTraceAndCtrlShiftCReachIt)
+{
+    Start(GetParam().text);
+    auto frame = Frame();
+    ASSERT_EQ(frame.wait_for(50ms), std::future_status::timeout);
+
+    Breakpoints({3});
+    ASSERT_NO_FATAL_FAILURE(WaitStopped(3));
+    const double first = N(Last().vars);
+    EXPECT_GE(first, 0);
+    EXPECT_TRUE(link->Continue());
+    // one round later it stops at the same line again
+    double next = first;
+    for (int i = 0; i < 30000 && next == first; ++i) {
+        std::this_thread::sleep_for(1ms);
+        const auto shown = Last();
+        if (shown.stop && shown.line == 3)
+            next = N(shown.vars);
+    }
+    EXPECT_EQ(next, first + 1);
+    ASSERT_EQ(link->StoppedLine(), 3);
+
+    // the breakpoint gone, the hook goes off after the stop; the trace switches it on mid-call
+    Breakpoints({});
+    EXPECT_TRUE(link->Continue());
+    EXPECT_EQ(frame.wait_for(50ms), std::future_status::timeout);
+    Breakpoints({}, true);
+    platform::SetKeyHeld(platform::vkside::kLControl, true);
+    platform::SetKeyHeld(platform::vkside::kLShift, true);
+    platform::SetKeyHeld('C', true);
+    ASSERT_EQ(frame.wait_for(30s), std::future_status::ready) << "Ctrl+Shift+C never reached the call";
+    EXPECT_FALSE(frame.get());
+    EXPECT_NE(script.GetLastError().find("USER PRESS CTRL+SHIFT+C"), std::string::npos) << script.GetLastError();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, LoopingCall,
+                         ::testing::Values(Loop{"InTheEvent",
+                                                "n = 0\n"
+                                                "function OnImage(a, b, index)\n"
+                                                "  while true do\n"
+                                                "    n = n + 1\n"
+                                                "  end\n"
+                                                "end\n"},
+                                           Loop{"InACoroutine",
+                                                "n = 0\n"
+                                                "function OnImage(a, b, index)\n"
+                                                "  coroutine.wrap(function() while true do\n"
+                                                "    n = n + 1\n"
+                                                "  end end)()\n"
+                                                "end\n"}),
+                         [](const ::testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
 
 // The editor side as the GUI thread's handler sees it.
 std::vector<CDebugLink::EditorRequest> g_requests;
