@@ -131,6 +131,19 @@ void CEditCtrl::TextErase(int offset, int count)
         NoteLongLines(offset, offset); // the joined line may be the longest
 }
 
+void CEditCtrl::TextReplaceChar(int offset, const std::string& ch)
+{
+    const int old = NextCharOffset(offset) - offset;
+    if (old == int(ch.size())) {
+        m_strText.Replace(offset, old, ch); // no wider: the same bytes, no tab
+        return;
+    }
+    OnOutlineTextDeleted(offset, offset + old);
+    TextErase(offset, old);
+    TextInsert(offset, ch);
+    OnOutlineTextInserted(offset, offset + int(ch.size()));
+}
+
 // A change before the top line: the top becomes the start of the line that now
 // holds the old top character, inside the text.
 void CEditCtrl::MoveTop(int newTop)
@@ -175,6 +188,12 @@ int CEditCtrl::PrevCharOffset(int offset) const
 int CEditCtrl::CharStartAt(int offset) const
 {
     return int(editctrl::CharStartAt(m_strText.Str(), size_t(std::clamp(offset, 0, m_strText.Length()))));
+}
+
+std::string CEditCtrl::CharTextAt(int offset) const
+{
+    offset = std::clamp(offset, 0, m_strText.Length());
+    return m_strText.Str().substr(size_t(offset), size_t(NextCharOffset(offset) - offset));
 }
 
 // --- queries ----------------------------------------------------------------------

@@ -199,6 +199,8 @@ public:
     int PrevCharOffset(int offset) const;
     // the start of the character holding the byte at the offset
     int CharStartAt(int offset) const;
+    // the bytes of the character that starts at the offset
+    std::string CharTextAt(int offset) const;
     // the "\n" that ends the offset's line, or the text length on the last line
     int TrueLineEnd(int offset, bool skipCollapsed = true) const;
 
@@ -533,13 +535,16 @@ protected:
     // m_nLineCount and the top line in step
     void TextInsert(int offset, const std::string& s);
     void TextErase(int offset, int count);
+    // the character at the offset (not a "\n") replaced by `ch`: in place when
+    // both have as many bytes, else taken out and put in, the outline told
+    void TextReplaceChar(int offset, const std::string& ch);
     void RecalcFirstLine();
     void MoveTop(int newTop);
     int DeleteSpan(int start, int end, bool redraw, bool toClipboard, bool chain);
     bool CollapsedAt(int offset, EcCollapsedRegion& region) const;
     bool IsDelimiter(char c) const;
     bool IsSpecial(char c) const;
-    // the columns the horizontal scroll range gives the lines start .. end
+    // the columns the horizontal scroll range gives the line start .. end
     // (a character of three or four bytes may be wide: two)
     int ScrollColumns(int start, int end) const;
     void NoteLongLines(int start, int end);

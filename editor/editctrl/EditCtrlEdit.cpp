@@ -76,17 +76,11 @@ int CEditCtrl::InsertChar(const std::string& ch, bool redraw, bool overwrite)
     const int at = m_nCaret;
     const bool replace = overwrite && IsOverwrite() && at < m_strText.Length() && m_strText.At(at) != '\n';
     const int len = int(ch.size());
-    // the character typed over, whole
-    const int old = replace ? NextCharOffset(at) - at : 0;
     AddUndoChar(ch, 1, at, !replace);
     const bool nearBefore = IsNearBlockDelimiter(at);
-    if (replace && old == len) {
-        m_strText.Replace(at, old, ch); // no wider: the same bytes, no tab
+    if (replace) {
+        TextReplaceChar(at, ch);
     } else {
-        if (replace) {
-            OnOutlineTextDeleted(at, at + old);
-            TextErase(at, old);
-        }
         TextInsert(at, ch);
         OnOutlineTextInserted(at, at + len);
     }
@@ -266,9 +260,8 @@ int CEditCtrl::DeleteChar(bool redraw, bool chain)
         OnError(errNothingToDelete);
         return 0;
     }
-    // the whole character
-    const int len = NextCharOffset(at) - at;
-    const std::string text = m_strText.Str().substr(size_t(at), size_t(len));
+    const std::string text = CharTextAt(at); // the whole character
+    const int len = int(text.size());
     if (!CanDelete(at, text))
         return 0;
     AddUndoText(text, 2, at, true, chain);

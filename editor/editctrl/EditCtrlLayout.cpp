@@ -27,13 +27,10 @@ int CEditCtrl::CharExtent(char32_t c) const
 int CEditCtrl::ScrollColumns(int start, int end) const
 {
     const std::string& text = m_strText.Str();
-    int col = 0, longest = 0;
+    int col = 0;
     for (int i = std::max(start, 0); i < end && i < m_strText.Length(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[size_t(i)]);
-        if (c == '\n') {
-            longest = std::max(longest, col);
-            col = 0;
-        } else if (c == '\t' && m_nTabWidth > 0) {
+        if (c == '\t' && m_nTabWidth > 0) {
             col += m_nTabWidth - col % m_nTabWidth;
         } else if (c < 0x80) {
             ++col;
@@ -43,7 +40,7 @@ int CEditCtrl::ScrollColumns(int start, int end) const
             i += n - 1;
         }
     }
-    return std::max(longest, col);
+    return col;
 }
 
 // The lines an insertion touched may now be the longest. A line is measured

@@ -84,9 +84,7 @@ bool CEditCtrl::AddUndoChar(const std::string& ch, int action, int offset, bool 
         }
     }
     // typed over: the character that was there, whole
-    const std::string text = IsOverwrite() && !inserted
-                                 ? m_strText.Str().substr(size_t(offset), size_t(NextCharOffset(offset) - offset))
-                                 : ch;
+    const std::string text = IsOverwrite() && !inserted ? CharTextAt(offset) : ch;
     auto r = std::make_unique<CUndoRecord>();
     r->offset = offset;
     r->action = action;
@@ -154,17 +152,9 @@ int CEditCtrl::ApplyUndoRecord(CUndoRecord& record, bool undo, bool placeCaret)
         // a character typed over another: the two change places
         const int at = record.offset;
         if (at >= 0 && at < m_strText.Length() && len > 0 && m_strText.At(at) != '\n') {
-            const int oldLen = NextCharOffset(at) - at;
-            std::string old = m_strText.Str().substr(size_t(at), size_t(oldLen));
-            if (oldLen == len) {
-                m_strText.Replace(at, oldLen, record.text);
-            } else {
-                OnOutlineTextDeleted(at, at + oldLen);
-                TextErase(at, oldLen);
-                TextInsert(at, record.text);
-                OnOutlineTextInserted(at, at + len);
-                ReparseOutline(at, len);
-            }
+            std::string old = CharTextAt(at);
+            TextReplaceChar(at, record.text);
+            ReparseOutline(at, len);
             record.text.swap(old);
             NotifyChange(at, record.text, 0);
         }
