@@ -129,27 +129,33 @@ struct Scintilla {
 };
 #endif
 
-template <class W>
+template <class W, const std::string& (*Text)()>
 void SetTextAndPaint(benchmark::State& state)
 {
     W w;
     for (auto _ : state) {
-        w.SetText(BigLua());
+        w.SetText(Text());
         w.Viewport()->repaint();
     }
 }
 
-template <class W>
-void KeystrokeInTheMiddle(benchmark::State& state)
+void Key(QWidget* to, int key, const QString& text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &press);
+}
+
+// a typed "x" with its repaint, the caret placed by `Caret` first
+template <class W, const std::string& (*Text)(), void (W::*Caret)()>
+void Keystroke(benchmark::State& state)
 {
     W w;
-    w.SetText(BigLua());
-    w.CaretToMiddle();
+    w.SetText(Text());
     w.Focus()->setFocus();
+    (w.*Caret)();
     w.Viewport()->repaint();
     for (auto _ : state) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
-        QApplication::sendEvent(w.Focus(), &press);
+        Key(w.Focus(), Qt::Key_X, "x");
         w.Viewport()->repaint();
     }
 }
@@ -175,36 +181,6 @@ void ScrollOnePage(benchmark::State& state)
 }
 
 template <class W>
-void LongLineSetTextAndPaint(benchmark::State& state)
-{
-    W w;
-    for (auto _ : state) {
-        w.SetText(LongLine());
-        w.Viewport()->repaint();
-    }
-}
-
-void Key(QWidget* to, int key, const QString& text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(to, &press);
-}
-
-template <class W>
-void LongLineKeystrokeAtTheEnd(benchmark::State& state)
-{
-    W w;
-    w.SetText(LongLine());
-    w.Focus()->setFocus();
-    w.CaretToEnd();
-    w.Viewport()->repaint();
-    for (auto _ : state) {
-        Key(w.Focus(), Qt::Key_X, "x");
-        w.Viewport()->repaint();
-    }
-}
-
-template <class W>
 void LongLineEndThenHome(benchmark::State& state)
 {
     W w;
@@ -219,18 +195,18 @@ void LongLineEndThenHome(benchmark::State& state)
     }
 }
 
-BENCHMARK(SetTextAndPaint<Ours>)->Name("SetTextAndPaint/EditCtrl")->Unit(benchmark::kMillisecond);
-BENCHMARK(KeystrokeInTheMiddle<Ours>)->Name("KeystrokeInTheMiddle/EditCtrl")->Unit(benchmark::kMicrosecond);
+BENCHMARK(SetTextAndPaint<Ours, BigLua>)->Name("SetTextAndPaint/EditCtrl")->Unit(benchmark::kMillisecond);
+BENCHMARK(Keystroke<Ours, BigLua, &Ours::CaretToMiddle>)->Name("KeystrokeInTheMiddle/EditCtrl")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScrollOnePage<Ours>)->Name("ScrollOnePage/EditCtrl")->Unit(benchmark::kMicrosecond);
-BENCHMARK(LongLineSetTextAndPaint<Ours>)->Name("LongLineSetTextAndPaint/EditCtrl")->Unit(benchmark::kMillisecond);
-BENCHMARK(LongLineKeystrokeAtTheEnd<Ours>)->Name("LongLineKeystrokeAtTheEnd/EditCtrl")->Unit(benchmark::kMicrosecond);
+BENCHMARK(SetTextAndPaint<Ours, LongLine>)->Name("LongLineSetTextAndPaint/EditCtrl")->Unit(benchmark::kMillisecond);
+BENCHMARK(Keystroke<Ours, LongLine, &Ours::CaretToEnd>)->Name("LongLineKeystrokeAtTheEnd/EditCtrl")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LongLineEndThenHome<Ours>)->Name("LongLineEndThenHome/EditCtrl")->Unit(benchmark::kMicrosecond);
 #ifdef QM_HAVE_QSCINTILLA
-BENCHMARK(SetTextAndPaint<Scintilla>)->Name("SetTextAndPaint/QScintilla")->Unit(benchmark::kMillisecond);
-BENCHMARK(KeystrokeInTheMiddle<Scintilla>)->Name("KeystrokeInTheMiddle/QScintilla")->Unit(benchmark::kMicrosecond);
+BENCHMARK(SetTextAndPaint<Scintilla, BigLua>)->Name("SetTextAndPaint/QScintilla")->Unit(benchmark::kMillisecond);
+BENCHMARK(Keystroke<Scintilla, BigLua, &Scintilla::CaretToMiddle>)->Name("KeystrokeInTheMiddle/QScintilla")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScrollOnePage<Scintilla>)->Name("ScrollOnePage/QScintilla")->Unit(benchmark::kMicrosecond);
-BENCHMARK(LongLineSetTextAndPaint<Scintilla>)->Name("LongLineSetTextAndPaint/QScintilla")->Unit(benchmark::kMillisecond);
-BENCHMARK(LongLineKeystrokeAtTheEnd<Scintilla>)->Name("LongLineKeystrokeAtTheEnd/QScintilla")->Unit(benchmark::kMicrosecond);
+BENCHMARK(SetTextAndPaint<Scintilla, LongLine>)->Name("LongLineSetTextAndPaint/QScintilla")->Unit(benchmark::kMillisecond);
+BENCHMARK(Keystroke<Scintilla, LongLine, &Scintilla::CaretToEnd>)->Name("LongLineKeystrokeAtTheEnd/QScintilla")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LongLineEndThenHome<Scintilla>)->Name("LongLineEndThenHome/QScintilla")->Unit(benchmark::kMicrosecond);
 #endif
 
