@@ -18,8 +18,7 @@ TEST_F(DebuggerProgram, BreakContinueTraceSaveHideAndCloseWhileStopped)
     ASSERT_FALSE(main.empty());
 
     // F11: the three editors, each with its script
-    Keys(main, {"F11"});
-    ASSERT_TRUE(WaitFor([&] { return WindowCount("^LuaEdit ") == 3; }, 20000)) << Log();
+    ASSERT_TRUE(OpenEditors(main)) << Log();
     const std::string tracks = Window("Tracks\\.lua", true);
     ASSERT_FALSE(tracks.empty());
     EXPECT_FALSE(Window("Trains\\.lua", true).empty());

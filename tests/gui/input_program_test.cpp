@@ -27,8 +27,7 @@ protected:
         if (!Start())
             return {};
         const std::string main = Window("^Quillmont$");
-        Keys(main, {"F11"});
-        if (!WaitFor([&] { return WindowCount("^LuaEdit ") == 3; }, 20000))
+        if (!OpenEditors(main))
             return {};
         // the editors below the main window, Tracks.lua's on the left (the test
         // display has no window manager to place them)

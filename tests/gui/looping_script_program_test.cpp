@@ -65,8 +65,7 @@ TEST_P(LoopingScriptProgram, BreakpointTraceAndCtrlShiftCReachTheLoop)
     ASSERT_TRUE(Start()) << Log();
     const std::string main = Window("^Quillmont$");
     ASSERT_FALSE(main.empty());
-    Keys(main, {"F11"});
-    ASSERT_TRUE(WaitFor([&] { return WindowCount("^LuaEdit ") == 3; }, 20000)) << Log();
+    ASSERT_TRUE(OpenEditors(main)) << Log();
     const std::string options = Window("Options\\.lua", true);
     ASSERT_FALSE(options.empty());
 

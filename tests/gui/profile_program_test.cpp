@@ -28,8 +28,7 @@ TEST_F(ProfileProgram, TheProgramKeepsTheEditorsPlacesInTheTestsOwnProfile)
     // the editors shown, then the program closed: their places are in the test's profile
     ASSERT_TRUE(Start()) << Log();
     const std::string main = Window("^Quillmont$");
-    Keys(main, {"F11"});
-    ASSERT_TRUE(WaitFor([&] { return WindowCount("^LuaEdit ") == 3; }, 20000)) << Log();
+    ASSERT_TRUE(OpenEditors(main)) << Log();
     Keys(main, {"Escape"});
     ASSERT_TRUE(m_process.waitForFinished(20000));
     std::vector<uint8_t> record;

@@ -133,6 +133,12 @@ protected:
         const std::string all = Xdotool({"search", "--onlyvisible", "--name", name});
         return all.empty() ? 0 : int(Count(all, "\n")) + 1;
     }
+    // F11 in the main window, then the three editors shown; false when they do not come.
+    static bool OpenEditors(const std::string& main)
+    {
+        Keys(main, {"F11"});
+        return WaitFor([&] { return WindowCount("^LuaEdit ") == 3; }, 20000);
+    }
     // Gives `win` the keyboard, then types the keys.
     static void Keys(const std::string& win, const QStringList& keys)
     {

@@ -71,8 +71,7 @@ TEST_F(ScriptEditorProgram, SavesWhatItLoadedAndTypedAndFindsDown)
     ASSERT_TRUE(Start()) << Log();
     ASSERT_EQ(Errors(), 0u) << ErrorLines();
     const std::string main = Window("^Quillmont$");
-    Keys(main, {"F11"});
-    ASSERT_TRUE(WaitFor([&] { return WindowCount("^LuaEdit ") == 3; }, 20000)) << Log();
+    ASSERT_TRUE(OpenEditors(main)) << Log();
     const std::string options = Window("Options\\.lua", true);
     ASSERT_FALSE(options.empty());
 
