@@ -22,14 +22,16 @@ CEndpointGrid::CEndpointGrid(std::vector<End> ends)
     Rebuild();
 }
 
+// held to the grid before it becomes an int: a point far off the grid is
+// more cells away than an int holds
 int CEndpointGrid::CellX(double x) const
 {
-    return std::clamp(int(std::floor((x - m_MinX) / m_Cell)), 0, m_Width - 1);
+    return int(std::clamp(std::floor((x - m_MinX) / m_Cell), 0.0, double(m_Width - 1)));
 }
 
 int CEndpointGrid::CellY(double y) const
 {
-    return std::clamp(int(std::floor((y - m_MinY) / m_Cell)), 0, m_Height - 1);
+    return int(std::clamp(std::floor((y - m_MinY) / m_Cell), 0.0, double(m_Height - 1)));
 }
 
 void CEndpointGrid::Rebuild()

@@ -106,6 +106,29 @@ TEST(EndpointGrid, AgreesWithAPlainSearchWhileHostsAreTaken)
     }
 }
 
+// A grid of ends close together (the smallest cells) asked from points far off
+// it on every side, farther in cells than an int holds: the nearest end all the same.
+TEST(EndpointGrid, AFarPointFindsTheNearestEnd)
+{
+    std::vector<End> ends;
+    for (uint32_t h = 0; h < 4; ++h) {
+        ends.push_back({CVec3(0.001f * float(h), 0.0f, 0.0f), h, false});
+        ends.push_back({CVec3(0.001f * float(h), 0.002f, 0.0f), h, true});
+    }
+    const CEndpointGrid grid(ends);
+    const std::vector<bool> removed(4, false);
+    for (const CVec3& from : {CVec3(3.0e7f, 0, 0), CVec3(-3.0e7f, 0, 0), CVec3(0, 3.0e7f, 0), CVec3(0, -3.0e7f, 0),
+                              CVec3(3.0e7f, -3.0e7f, 0)}) {
+        uint32_t gh = 0, ph = 0;
+        bool gb = false, pb = false;
+        float d = 0;
+        ASSERT_TRUE(grid.Nearest(from, gh, gb, d));
+        ASSERT_TRUE(PlainNearest(ends, removed, from, ph, pb));
+        EXPECT_EQ(gh, ph);
+        EXPECT_EQ(gb, pb);
+    }
+}
+
 // Hosts of `dotsPerHost` dots 1000 apart along a winding line, stored shuffled
 // and a third of them backwards.
 std::vector<TrackHost> HostsAlongALine(int count, int dotsPerHost)
