@@ -320,6 +320,98 @@ TEST_F(ScriptHost, StopRequestEndsEndlessLoops)
     EXPECT_TRUE(Run("for i = 1, 100000 do end\n"));
 }
 
+// Scripts see coroutine.resume and coroutine.wrap exactly as the library gives
+// them: results, errors with their positions, status, nesting and depth. Each case
+// runs as the chunk "case" in a hosted script and in a plain state.
+TEST_F(ScriptHost, CoroutinesResumeAndWrapAsTheLibraryDoes)
+{
+    struct Case {
+        const char* code;
+        const char* result;  // what pcall gives, as text
+    };
+    const Case cases[] = {
+        {"local co = coroutine.create(function(a, b)\n"
+         "  local c, d = coroutine.yield(a + b, 'y')\n"
+         "  return c .. d, coroutine.status(coroutine.running()), coroutine.isyieldable()\n"
+         "end)\n"
+         "local r1 = show(coroutine.resume(co, 1, 2))\n"
+         "local r2 = show(coroutine.resume(co, 'p', 'q'))\n"
+         "return r1, r2, coroutine.status(co), show(coroutine.resume(co))",
+         "true true 3 y true pq running true dead false cannot resume dead coroutine"},
+        {"return coroutine.resume(coroutine.create(function() error('boom') end))", "true false case:1: boom"},
+        {"return coroutine.resume(coroutine.create(function()\n"
+         "  error(setmetatable({}, {__tostring = function() return 'obj' end}))\n"
+         "end))",
+         "true false obj"},
+        {"local ok = coroutine.resume(5)", "false case:1: bad argument #1 to 'resume' (thread expected)"},
+        {"return pcall(coroutine.resume, 5)", "true false bad argument #1 to 'coroutine.resume' (thread expected)"},
+        {"local outer\n"
+         "outer = coroutine.create(function()\n"
+         "  local inner = coroutine.create(function() return coroutine.status(outer), coroutine.resume(outer) end)\n"
+         "  return coroutine.resume(inner)\n"
+         "end)\n"
+         "return coroutine.resume(outer)",
+         "true true true normal false cannot resume non-suspended coroutine"},
+        {"local gen = coroutine.wrap(function(a) local b = coroutine.yield(a * 2) return b, 'done' end)\n"
+         "return gen(4), gen('x')",
+         "true 8 x done"},
+        {"local f = coroutine.wrap(function()\n"
+         "  error('boom')\n"
+         "end)\n"
+         "local ok = f()",
+         "false case:4: case:2: boom"},
+        {"local f = coroutine.wrap(function() error(42) end)\nlocal ok = f()", "false 42"},
+        {"local f = coroutine.wrap(function() end)\nf()\nlocal ok = f()", "false case:3: cannot resume dead coroutine"},
+        {"local f = coroutine.wrap(5)", "false case:1: bad argument #1 to 'wrap' (function expected, got number)"},
+        {"return pcall(coroutine.wrap)", "true false bad argument #1 to 'coroutine.wrap' (function expected, got no value)"},
+        {"local f = coroutine.wrap(function() error('in', 0) end)\nreturn pcall(f)", "true false in"},
+        {"local outer = coroutine.wrap(function()\n"
+         "  local inner = coroutine.wrap(function() coroutine.yield(1) coroutine.yield(2) end)\n"
+         "  coroutine.yield(inner() + inner())\n"
+         "  coroutine.yield(pcall(coroutine.yield, 'in pcall'))\n"
+         "end)\n"
+         "return outer(), outer(), outer('back')",
+         "true 3 in pcall true back"},
+        {"return coroutine.isyieldable(), coroutine.wrap(function() return coroutine.isyieldable() end)()",
+         "true false true"},
+        {"local function nest(n)\n"
+         "  if n == 0 then return 0 end\n"
+         "  return coroutine.wrap(function() return nest(n - 1) + 1 end)()\n"
+         "end\n"
+         "return nest(150)",
+         "true 150"},
+        // as deep as the C stack allows: each level costs what a C call of a Lua function costs
+        {"local function depth(call)\n"
+         "  local d = 0\n"
+         "  local function dive() d = d + 1 call(dive) end\n"
+         "  pcall(dive)\n"
+         "  return d\n"
+         "end\n"
+         "local ref = depth(function(f) string.gsub('x', 'x', f) end)\n"
+         "return depth(function(f) coroutine.wrap(f)() end) - ref,\n"
+         "  depth(function(f) assert(coroutine.resume(coroutine.create(f))) end) - ref",
+         "true 0 0"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "function show(...)\n"
+                                  "  local t = table.pack(...)\n"
+                                  "  for i = 1, t.n do t[i] = tostring(t[i]) end\n"
+                                  "  return table.concat(t, ' ', 1, t.n)\n"
+                                  "end\n"
+                                  "result = show(pcall(load([==[" +
+                                  std::string(c.code) + "]==], '=case')))\n";
+        lua_State* plain = luaL_newstate();
+        luaL_openlibs(plain);
+        ASSERT_EQ(luaL_dostring(plain, text.c_str()), LUA_OK) << c.code;
+        lua_getglobal(plain, "result");
+        const std::string expected = lua_tostring(plain, -1);
+        lua_close(plain);
+        EXPECT_EQ(expected, c.result) << c.code;
+        ASSERT_TRUE(Run(text)) << script.GetLastError();
+        EXPECT_EQ(script.GetGlobalString("result"), expected) << c.code;
+    }
+}
+
 // A scene script that is no regular file, or is far too large, is refused by
 // the poll with one line naming it (not once a second); a script file that
 // begins with a byte order mark or a "#" line keeps its line numbers.

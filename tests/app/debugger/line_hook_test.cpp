@@ -402,6 +402,98 @@ INSTANTIATE_TEST_SUITE_P(Loops, LoopingCall,
                                                 "end\n"}),
                          [](const ::testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
 
+// A coroutine made at load and resumed once a frame for a few instructions: its
+// hook is its own, copied when it was made, so the editor's switch has to reach it
+// at the resume, in the first frame after the switch.
+class OlderCoroutine : public LoopingCall {
+protected:
+    void Start()
+    {
+        LineHook::Start(GetParam().text);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(Frame().get()) << script.GetLastError();
+    }
+    // Waits for the stop at line; fails at once when the frame ends without it.
+    void StopsAt(const std::shared_future<bool>& frame, int line)
+    {
+        for (int i = 0; i < 30000 && link->StoppedLine() != line; ++i) {
+            ASSERT_EQ(frame.wait_for(1ms), std::future_status::timeout) << "the frame ran through line " << line;
+        }
+        WaitStopped(line);
+    }
+    // The coroutine's own state: the thread itself, or the upvalue of its wrapper.
+    lua_State* Coroutine()
+    {
+        lua_State* L = script.GetState();
+        lua_getglobal(L, "co");
+        if (lua_type(L, -1) == LUA_TFUNCTION)
+            lua_getupvalue(L, -1, 1);
+        lua_State* co = lua_tothread(L, -1);
+        lua_settop(L, 0);
+        return co;
+    }
+};
+
+TEST_P(OlderCoroutine, BreakpointStopsTheFirstFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Breakpoints({2});
+    auto frame = Frame();
+    ASSERT_NO_FATAL_FAILURE(StopsAt(frame, 2));
+    EXPECT_EQ(N(Last().vars), 3) << "stopped in the frame after the breakpoint was set";
+    EXPECT_TRUE(link->Continue());
+    EXPECT_TRUE(frame.get());
+    // the last breakpoint gone, the coroutine runs without its line hook again
+    Breakpoints({});
+    EXPECT_TRUE(Frame().get());
+    ASSERT_NE(Coroutine(), nullptr);
+    EXPECT_EQ(lua_gethookmask(Coroutine()) & LUA_MASKLINE, 0);
+    EXPECT_EQ(script.GetGlobalNumber("n"), 5);
+}
+
+TEST_P(OlderCoroutine, TraceShowsItsLinesInTheFirstFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Breakpoints({}, true);
+    EXPECT_TRUE(Frame().get());
+    const auto shown = Last();
+    EXPECT_EQ(shown.line, 3) << "the coroutine's yield is the frame's last line";
+    EXPECT_EQ(N(shown.vars), 4);
+}
+
+TEST_P(OlderCoroutine, CtrlShiftCEndsItAtItsNextLine)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // stopped in the event before the resume; the keys are held when it goes on
+    Breakpoints({4});
+    auto frame = Frame();
+    ASSERT_NO_FATAL_FAILURE(StopsAt(frame, 4));
+    Breakpoints({}, true);
+    platform::SetKeyHeld(platform::vkside::kLControl, true);
+    platform::SetKeyHeld(platform::vkside::kLShift, true);
+    platform::SetKeyHeld('C', true);
+    EXPECT_TRUE(link->Continue());
+    ASSERT_EQ(frame.wait_for(30s), std::future_status::ready);
+    EXPECT_FALSE(frame.get()) << "the coroutine ran its lines unchecked";
+    EXPECT_NE(script.GetLastError().find("USER PRESS CTRL+SHIFT+C"), std::string::npos) << script.GetLastError();
+    EXPECT_EQ(script.GetGlobalNumber("n"), 3) << "ended before its next line ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(Resumes, OlderCoroutine,
+                         ::testing::Values(Loop{"Wrap",
+                                                "n = 0\n"
+                                                "co = coroutine.wrap(function() while true do\n"
+                                                "  n = n + 1\n"
+                                                "  coroutine.yield() end end)\n"
+                                                "function OnImage(a, b, index) co() end\n"},
+                                           Loop{"Resume",
+                                                "n = 0\n"
+                                                "co = coroutine.create(function() while true do\n"
+                                                "  n = n + 1\n"
+                                                "  coroutine.yield() end end)\n"
+                                                "function OnImage(a, b, index) assert(coroutine.resume(co)) end\n"}),
+                         [](const ::testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
+
 // The editor side as the GUI thread's handler sees it.
 std::vector<CDebugLink::EditorRequest> g_requests;
 void RecordRequest(const DebugLinkPtr&, const CDebugLink::EditorRequest& request)
