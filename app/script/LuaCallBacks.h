@@ -35,6 +35,9 @@ public:
     static int Clear3DS(lua_State* L);
     static int Say(lua_State* L);
     static void PublishHostFunctions(lua_State* L);
+    // Replaces coroutine.resume and coroutine.wrap with the same functions that
+    // first apply the editor's switch of the line hook to the coroutine they resume.
+    static void PublishCoroutines(lua_State* L);
     // Trace of a host call: "Registered Function(<first upvalue>) in progress"
     // when element 0 of the first argument (a table) is a light userdata, then
     // "Val(<text>) Type(NUMBER|STRING)" for each value from the top down while

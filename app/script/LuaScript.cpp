@@ -191,6 +191,7 @@ bool CLuaScript::Host(const std::string& path)
     SetHost(m_L, this);
     m_path = path;
     PublishHostFunctions(m_L);
+    PublishCoroutines(m_L);
     InstallHook(m_L, m_link && m_link->HookWish());
     g_LastHostedScript = this;
     CVersions::Print(true, "CLuaScript::Host Create succseed Signal(%s)\r\n", m_runEventName.c_str());

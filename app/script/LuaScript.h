@@ -50,8 +50,8 @@ public:
     // false without a Lua state.
     bool AttachDebugger(bool on);
     // The editor's switch of the line hook (any thread): only records the wish,
-    // which the render thread applies before each script call, at each count
-    // event and after a stop.
+    // which the render thread applies before each script call and each resume
+    // of a coroutine, at each count event and after a stop.
     static void SwitchLineHook(void* script, bool on);
     // Sets the line mask of L's hook (a coroutine has its own) as last wished
     // (render thread).
