@@ -1,20 +1,68 @@
 // CEditCtrl: the search engine, Find, Replace and ReplaceAll.
 #include "editor/editctrl/EditCtrl.h"
 
+#include "editor/editctrl/CaseFold.h"
+#include "editor/editctrl/CodePage.h"
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
-char Lower(char c)
+// The search text as characters (folded when case does not matter), matched
+// one character of the text at a time (Knuth-Morris-Pratt), forwards or, for
+// a search up, backwards.
+class CharMatcher
 {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
+public:
+    CharMatcher(const std::string& text, bool matchCase, bool backwards) : matchCase_(matchCase)
+    {
+        for (size_t i = 0; i < text.size();) {
+            int n = 0;
+            chars_.push_back(Key(editctrl::DecodeChar(text, i, &n)));
+            i += size_t(n);
+        }
+        if (backwards)
+            std::reverse(chars_.begin(), chars_.end());
+        fail_.assign(chars_.size(), 0);
+        for (size_t i = 1, q = 0; i < chars_.size(); ++i) {
+            while (q > 0 && chars_[i] != chars_[q])
+                q = fail_[q - 1];
+            if (chars_[i] == chars_[q])
+                ++q;
+            fail_[i] = q;
+        }
+    }
+
+    size_t Size() const { return chars_.size(); }
+    size_t Matched() const { return q_; }
+    void Reset() { q_ = 0; }
+    char32_t Key(char32_t c) const { return matchCase_ ? c : editctrl::FoldCase(c); }
+
+    // takes the text's next character; true when it completes the search text
+    bool Step(char32_t c)
+    {
+        c = Key(c);
+        while (q_ > 0 && chars_[q_] != c)
+            q_ = fail_[q_ - 1];
+        if (chars_[q_] == c)
+            ++q_;
+        return q_ == chars_.size();
+    }
+
+private:
+    bool matchCase_;
+    std::vector<char32_t> chars_;
+    std::vector<size_t> fail_;
+    size_t q_ = 0;
+};
 
 } // namespace
 
 // Down: the first hit at or after the start, else (wrapping) the first one that
-// begins before it. Up works as a forward search through the reversed text: the
-// last hit that ends at or before the start, else the last one after it.
+// begins before it. Up: the last hit that ends at or before the start, else the
+// last one that ends after it. A hit spans its own bytes, which may differ from
+// the search text's (a stray byte is one character, the other case another size).
 bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string& text, bool down, bool matchCase,
                            bool wholeWord, int startAt) const
 {
@@ -22,69 +70,89 @@ bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string
         return false;
     const std::string& t = m_strText.Str();
     const int length = m_strText.Length();
-    const int n = int(text.size());
-    if (n > length)
-        return false;
-    const int start = std::clamp(startAt < 0 ? m_nCaret : startAt, 0, length);
-    auto matchAt = [&](int s) {
-        if (matchCase)
-            return t.compare(size_t(s), size_t(n), text) == 0;
-        for (int k = 0; k < n; ++k)
-            if (Lower(t[size_t(s + k)]) != Lower(text[size_t(k)]))
+    const int start = int(editctrl::CharStartAt(t, size_t(std::clamp(startAt < 0 ? m_nCaret : startAt, 0, length))));
+    CharMatcher match(text, matchCase, !down);
+    const size_t m = match.Size();
+    std::vector<int> ring(m); // byte offsets of the last m characters taken
+    auto wordOk = [&](int s, int e) {
+        return !wholeWord || ((s == 0 || IsDelimiter(t[size_t(s - 1)])) && (e >= length || IsDelimiter(t[size_t(e)])));
+    };
+    // the first acceptable hit that starts in [from, last]; a hit that is no whole word moves on past its end
+    auto forward = [&](int from, int last, int& s, int& e) {
+        match.Reset();
+        size_t k = 0;
+        for (int pos = from; pos < length;) {
+            if ((match.Matched() ? ring[(k - match.Matched()) % m] : pos) > last)
                 return false;
-        return true;
-    };
-    auto wordOk = [&](int s) {
-        return !wholeWord || ((s == 0 || IsDelimiter(t[size_t(s - 1)])) && (s + n >= length || IsDelimiter(t[size_t(s + n)])));
-    };
-    // the first acceptable hit in [from, last]; a hit that is no whole word moves on past its end
-    auto forward = [&](int from, int last) {
-        for (int s = std::max(from, 0); s <= last;) {
-            if (matchCase) {
-                const size_t p = t.find(text, size_t(s));
-                if (p == std::string::npos || int(p) > last)
-                    return -1;
-                s = int(p);
-            } else if (!matchAt(s)) {
-                ++s;
-                continue;
+            int n = 0;
+            const char32_t c = editctrl::DecodeChar(t, size_t(pos), &n);
+            ring[k++ % m] = pos;
+            pos += n;
+            if (match.Step(c)) {
+                match.Reset();
+                s = ring[(k - m) % m];
+                if (s > last)
+                    return false;
+                if (wordOk(s, pos)) {
+                    e = pos;
+                    return true;
+                }
             }
-            if (wordOk(s))
-                return s;
-            s += n;
         }
-        return -1;
-    };
-    auto backward = [&](int from, int first) {
-        for (int s = std::min(from, length - n); s >= std::max(first, 0);) {
-            if (!matchAt(s)) {
-                --s;
-                continue;
-            }
-            if (wordOk(s))
-                return s;
-            s -= n;
-        }
-        return -1;
-    };
-    int hit;
-    if (down) {
-        hit = forward(start, length - n);
-        if (hit < 0)
-            hit = forward(0, start - 1);
-    } else {
-        int from = start - n;
-        if (from >= 0 && m_nSelStart >= 0 && m_nSelStart < m_nSelEnd && m_nSelStart == from && m_nSelEnd == start &&
-            matchAt(from))
-            --from; // the selected hit itself: on from the character before it
-        hit = backward(from, 0);
-        if (hit < 0)
-            hit = backward(length - n, start - n + 1);
-    }
-    if (hit < 0)
         return false;
-    foundOffset = hit;
-    foundLength = n;
+    };
+    // the last acceptable hit that ends in (firstEnd, from], the text taken from `from` down
+    auto backward = [&](int from, int firstEnd, int& s, int& e) {
+        match.Reset();
+        size_t k = 0;
+        for (int pos = from; pos > 0;) {
+            if ((match.Matched() ? ring[(k - match.Matched()) % m] : pos) <= firstEnd)
+                return false;
+            const int prev = int(editctrl::PrevCharStart(t, size_t(pos)));
+            ring[k++ % m] = pos;
+            const char32_t c = editctrl::DecodeChar(t, size_t(prev));
+            pos = prev;
+            if (match.Step(c)) {
+                match.Reset();
+                e = ring[(k - m) % m];
+                if (e <= firstEnd)
+                    return false;
+                if (wordOk(pos, e)) {
+                    s = pos;
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // up: whether the bytes [a, b) are the search text, taken from their end
+    auto isHit = [&](int a, int b) {
+        match.Reset();
+        bool complete = false;
+        size_t taken = 0;
+        for (int pos = b; pos > a && taken < m; ++taken) {
+            const int prev = int(editctrl::PrevCharStart(t, size_t(pos)));
+            complete = match.Step(editctrl::DecodeChar(t, size_t(prev)));
+            pos = prev;
+            if (pos == a)
+                return complete && taken + 1 == m;
+        }
+        return false;
+    };
+    int s = 0, e = 0;
+    bool found;
+    if (down) {
+        found = forward(start, length, s, e) || forward(0, start - 1, s, e);
+    } else {
+        int from = start;
+        if (m_nSelStart >= 0 && m_nSelStart < m_nSelEnd && m_nSelEnd == start && isHit(m_nSelStart, m_nSelEnd))
+            from = int(editctrl::PrevCharStart(t, size_t(start))); // the selected hit itself: on from the character before it
+        found = backward(from, -1, s, e) || backward(length, start, s, e);
+    }
+    if (!found)
+        return false;
+    foundOffset = s;
+    foundLength = e - s;
     return true;
 }
 
@@ -126,18 +194,17 @@ int CEditCtrl::ReplaceAll(const std::string& text, const std::string* replacemen
 {
     if (!replacement || text.empty())
         return 0;
-    // the non-overlapping hits of the unchanged text, from the caret on, wrapping
-    const int n = int(text.size());
+    // the non-overlapping hits of the unchanged text (offset, length), from the caret on, wrapping
     const int caret = std::clamp(m_nCaret, 0, m_strText.Length());
-    std::vector<int> after, before;
-    for (int from = caret, o, l; SearchText(o, l, text, true, matchCase, wholeWord, from) && o >= from; from = o + n)
-        after.push_back(o);
-    const int wrapLimit = after.empty() ? m_strText.Length() : after.front();
+    std::vector<std::pair<int, int>> after, before;
+    for (int from = caret, o, l; SearchText(o, l, text, true, matchCase, wholeWord, from) && o >= from; from = o + l)
+        after.emplace_back(o, l);
+    const int wrapLimit = after.empty() ? m_strText.Length() : after.front().first;
     for (int from = 0, o, l; from < caret && SearchText(o, l, text, true, matchCase, wholeWord, from) && o >= from &&
-                             o + n <= wrapLimit && o < caret;
-         from = o + n)
-        before.push_back(o);
-    std::vector<int> hits;
+                             o + l <= wrapLimit && o < caret;
+         from = o + l)
+        before.emplace_back(o, l);
+    std::vector<std::pair<int, int>> hits;
     if (down) {
         hits = after;
         hits.insert(hits.end(), before.begin(), before.end());
@@ -148,13 +215,13 @@ int CEditCtrl::ReplaceAll(const std::string& text, const std::string* replacemen
     // replacements change the offsets of the hits after them
     std::vector<std::pair<int, int>> done; // original offset, length change
     int count = 0;
-    for (int hit : hits) {
+    for (const auto& [hit, hitLength] : hits) {
         int at = hit;
         for (auto& d : done)
             if (d.first < hit)
                 at += d.second;
         const int lengthBefore = m_strText.Length();
-        SelectRange(at, at + n, false, false);
+        SelectRange(at, at + hitLength, false, false);
         DeleteSelection(false, false, at != 0);
         SetLastAction(actPaste);
         InsertText(*replacement, -1, false, false, true, false);
