@@ -35,7 +35,6 @@ public:
     }
 
     size_t Size() const { return chars_.size(); }
-    size_t Matched() const { return q_; }
     void Reset() { q_ = 0; }
     char32_t Key(char32_t c) const { return matchCase_ ? c : editctrl::FoldCase(c); }
 
@@ -70,7 +69,7 @@ bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string
         return false;
     const std::string& t = m_strText.Str();
     const int length = m_strText.Length();
-    const int start = int(editctrl::CharStartAt(t, size_t(std::clamp(startAt < 0 ? m_nCaret : startAt, 0, length))));
+    const int start = std::clamp(startAt < 0 ? m_nCaret : startAt, 0, length);
     CharMatcher match(text, matchCase, !down);
     const size_t m = match.Size();
     std::vector<int> ring(m); // byte offsets of the last m characters taken
@@ -82,8 +81,6 @@ bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string
         match.Reset();
         size_t k = 0;
         for (int pos = from; pos < length;) {
-            if ((match.Matched() ? ring[(k - match.Matched()) % m] : pos) > last)
-                return false;
             int n = 0;
             const char32_t c = editctrl::DecodeChar(t, size_t(pos), &n);
             ring[k++ % m] = pos;
@@ -106,8 +103,6 @@ bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string
         match.Reset();
         size_t k = 0;
         for (int pos = from; pos > 0;) {
-            if ((match.Matched() ? ring[(k - match.Matched()) % m] : pos) <= firstEnd)
-                return false;
             const int prev = int(editctrl::PrevCharStart(t, size_t(pos)));
             ring[k++ % m] = pos;
             const char32_t c = editctrl::DecodeChar(t, size_t(prev));
@@ -125,19 +120,16 @@ bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string
         }
         return false;
     };
-    // up: whether the bytes [a, b) are the search text, taken from their end
+    // up: whether the bytes [a, b) are one hit, taken from their end
     auto isHit = [&](int a, int b) {
         match.Reset();
         bool complete = false;
-        size_t taken = 0;
-        for (int pos = b; pos > a && taken < m; ++taken) {
-            const int prev = int(editctrl::PrevCharStart(t, size_t(pos)));
-            complete = match.Step(editctrl::DecodeChar(t, size_t(prev)));
-            pos = prev;
-            if (pos == a)
-                return complete && taken + 1 == m;
+        int pos = b;
+        for (size_t taken = 0; pos > a && taken < m; ++taken) {
+            pos = int(editctrl::PrevCharStart(t, size_t(pos)));
+            complete = match.Step(editctrl::DecodeChar(t, size_t(pos)));
         }
-        return false;
+        return complete && pos == a;
     };
     int s = 0, e = 0;
     bool found;

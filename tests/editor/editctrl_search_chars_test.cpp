@@ -2,6 +2,10 @@
 // character it shows, a hit as long as its own bytes.
 #include "editctrl_fixture.h"
 
+#include "editor/editctrl/CaseFold.h"
+
+#include <QChar>
+
 #include <clocale>
 
 namespace edtest {
@@ -69,6 +73,25 @@ TEST_F(SearchChars, FindIgnoresCaseForEveryLetter)
             EXPECT_EQ(e, c.found + c.length);
         }
     });
+}
+
+// The table agrees with Qt's simple case folding on every character Unicode 14
+// assigns (a later Qt may know characters the table does not).
+TEST(CaseFold, EveryAssignedCharacterFoldsAsUnicodeSays)
+{
+    int checked = 0;
+    for (char32_t c = 0; c < 0x110000; ++c) {
+        const QChar::UnicodeVersion v = QChar::unicodeVersion(c);
+        if (v == QChar::Unicode_Unassigned || v > QChar::Unicode_14_0)
+            continue;
+        ++checked;
+        ASSERT_EQ(unsigned(editctrl::FoldCase(c)), unsigned(QChar::toCaseFolded(c))) << std::hex << unsigned(c);
+    }
+    EXPECT_GT(checked, 100000);
+    // simple folding: one character to one
+    EXPECT_EQ(editctrl::FoldCase(U'ß'), U'ß');
+    EXPECT_EQ(editctrl::FoldCase(U'\u1E9E'), U'ß');
+    EXPECT_EQ(editctrl::FoldCase(U'\u0130'), U'\u0130');
 }
 
 // Up from a selected hit goes on to the one before it, whatever each one's length.
