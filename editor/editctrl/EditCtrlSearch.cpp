@@ -5,6 +5,8 @@
 #include "editor/editctrl/CodePage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string.h> // memrchr
 #include <vector>
 
 namespace {
@@ -17,42 +19,49 @@ class CharMatcher
 public:
     CharMatcher(const std::string& text, bool matchCase, bool backwards) : matchCase_(matchCase)
     {
+        chars_.reserve(text.size());
         for (size_t i = 0; i < text.size();) {
             int n = 0;
-            chars_.push_back(Key(editctrl::DecodeChar(text, i, &n)));
+            chars_.push_back({Key(editctrl::DecodeChar(text, i, &n)), 0});
             i += size_t(n);
         }
         if (backwards)
             std::reverse(chars_.begin(), chars_.end());
-        fail_.assign(chars_.size(), 0);
         for (size_t i = 1, q = 0; i < chars_.size(); ++i) {
-            while (q > 0 && chars_[i] != chars_[q])
-                q = fail_[q - 1];
-            if (chars_[i] == chars_[q])
+            while (q > 0 && chars_[i].ch != chars_[q].ch)
+                q = chars_[q - 1].fail;
+            if (chars_[i].ch == chars_[q].ch)
                 ++q;
-            fail_[i] = q;
+            chars_[i].fail = q;
         }
     }
 
     size_t Size() const { return chars_.size(); }
+    // the byte every hit starts with (ends with, backwards) when case matters and it is ASCII, else -1
+    int LeadByte() const { return matchCase_ && chars_[0].ch < 0x80 ? int(chars_[0].ch) : -1; }
     void Reset() { q_ = 0; }
+    bool Idle() const { return q_ == 0; }
     char32_t Key(char32_t c) const { return matchCase_ ? c : editctrl::FoldCase(c); }
 
     // takes the text's next character; true when it completes the search text
     bool Step(char32_t c)
     {
         c = Key(c);
-        while (q_ > 0 && chars_[q_] != c)
-            q_ = fail_[q_ - 1];
-        if (chars_[q_] == c)
+        while (q_ > 0 && chars_[q_].ch != c)
+            q_ = chars_[q_ - 1].fail;
+        if (chars_[q_].ch == c)
             ++q_;
         return q_ == chars_.size();
     }
 
 private:
+    struct Char
+    {
+        char32_t ch;
+        size_t fail; // the longest proper prefix that is also a suffix of the first ones up to this
+    };
     bool matchCase_;
-    std::vector<char32_t> chars_;
-    std::vector<size_t> fail_;
+    std::vector<Char> chars_;
     size_t q_ = 0;
 };
 
@@ -72,22 +81,37 @@ bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string
     const int start = std::clamp(startAt < 0 ? m_nCaret : startAt, 0, length);
     CharMatcher match(text, matchCase, !down);
     const size_t m = match.Size();
-    std::vector<int> ring(m); // byte offsets of the last m characters taken
+    // the start of the m characters that end at `pos`, and the end of those that start there
+    auto back = [&](int pos) {
+        for (size_t i = 0; i < m; ++i)
+            pos = int(editctrl::PrevCharStart(t, size_t(pos)));
+        return pos;
+    };
+    auto ahead = [&](int pos) {
+        for (size_t i = 0; i < m; ++i)
+            pos += editctrl::CharLength(t, size_t(pos));
+        return pos;
+    };
     auto wordOk = [&](int s, int e) {
         return !wholeWord || ((s == 0 || IsDelimiter(t[size_t(s - 1)])) && (e >= length || IsDelimiter(t[size_t(e)])));
     };
     // the first acceptable hit that starts in [from, last]; a hit that is no whole word moves on past its end
     auto forward = [&](int from, int last, int& s, int& e) {
         match.Reset();
-        size_t k = 0;
+        const int lead = match.LeadByte();
         for (int pos = from; pos < length;) {
+            if (lead >= 0 && match.Idle()) { // on to the next byte that can begin a hit
+                const void* p = std::memchr(t.data() + pos, lead, size_t(length - pos));
+                if (!p)
+                    return false;
+                pos = int(static_cast<const char*>(p) - t.data());
+            }
             int n = 0;
             const char32_t c = editctrl::DecodeChar(t, size_t(pos), &n);
-            ring[k++ % m] = pos;
             pos += n;
             if (match.Step(c)) {
                 match.Reset();
-                s = ring[(k - m) % m];
+                s = back(pos);
                 if (s > last)
                     return false;
                 if (wordOk(s, pos)) {
@@ -101,15 +125,18 @@ bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string
     // the last acceptable hit that ends in (firstEnd, from], the text taken from `from` down
     auto backward = [&](int from, int firstEnd, int& s, int& e) {
         match.Reset();
-        size_t k = 0;
+        const int lead = match.LeadByte();
         for (int pos = from; pos > 0;) {
-            const int prev = int(editctrl::PrevCharStart(t, size_t(pos)));
-            ring[k++ % m] = pos;
-            const char32_t c = editctrl::DecodeChar(t, size_t(prev));
-            pos = prev;
-            if (match.Step(c)) {
+            if (lead >= 0 && match.Idle()) {
+                const void* p = memrchr(t.data(), lead, size_t(pos));
+                if (!p)
+                    return false;
+                pos = int(static_cast<const char*>(p) - t.data()) + 1;
+            }
+            pos = int(editctrl::PrevCharStart(t, size_t(pos)));
+            if (match.Step(editctrl::DecodeChar(t, size_t(pos)))) {
                 match.Reset();
-                e = ring[(k - m) % m];
+                e = ahead(pos);
                 if (e <= firstEnd)
                     return false;
                 if (wordOk(pos, e)) {

@@ -154,6 +154,12 @@ TEST_F(SearchChars, ReplaceTakesEachHitWhole)
     SetText("Gr\xF6\xDF" "e; GRÜßE; Größe", 0);
     EXPECT_EQ(ctrl.ReplaceAll("größe", &with, true, false, false), 2);
     EXPECT_EQ(Text(), "Maß; GRÜßE; Maß");
+    SetText("caf\xE9" "caf\xE9" "café", 0);  // each search goes on from the end of the hit before
+    EXPECT_EQ(ctrl.ReplaceAll("CAFÉ", &with, true, false, false), 3);
+    EXPECT_EQ(Text(), "MaßMaßMaß");
+    SetText("caf\xE9" "CAFÉ", 4);  // wrapped: the hit that ends where the first one starts
+    EXPECT_EQ(ctrl.ReplaceAll("café", &with, true, false, false), 2);
+    EXPECT_EQ(Text(), "MaßMaß");
     SetText("x gr\xFC\xDF" "e", 0);
     EXPECT_EQ(ctrl.ReplaceAll("GRÜßE", &with, true, false, true), 1);
     EXPECT_EQ(Text(), "x Maß");
