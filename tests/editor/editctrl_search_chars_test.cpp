@@ -11,7 +11,44 @@
 namespace edtest {
 namespace {
 
-using SearchChars = EditFixture;
+struct FindCase
+{
+    const char* text;
+    int caret;
+    const char* what;
+    bool down, matchCase;
+    int found, length; // found -1: none
+};
+
+class SearchChars : public EditFixture
+{
+protected:
+    // Find from the caret: the hit selected, or none
+    void CheckFind(const FindCase& c, bool wholeWord)
+    {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.what + " @" + std::to_string(c.caret) + (c.down ? " down" : " up") +
+                     (c.matchCase ? " case" : ""));
+        SetText(c.text, c.caret);
+        EXPECT_EQ(ctrl.Find(c.what, c.down, c.matchCase, wholeWord), c.found >= 0 ? 1 : 0);
+        if (c.found < 0)
+            return;
+        int s, e;
+        ctrl.GetSelection(s, e);
+        EXPECT_EQ(s, c.found);
+        EXPECT_EQ(e, c.found + c.length);
+    }
+    // the hits that Find Next selects in turn
+    std::vector<std::pair<int, int>> FindInTurn(const char* what, bool down, int times)
+    {
+        std::vector<std::pair<int, int>> seen;
+        for (int i = 0; i < times && ctrl.Find(what, down, false, false); ++i) {
+            int s, e;
+            ctrl.GetSelection(s, e);
+            seen.emplace_back(s, e);
+        }
+        return seen;
+    }
+};
 
 // Runs `body` in a UTF-8 locale (where one exists) and in the POSIX locale;
 // the folding must not depend on either.
@@ -30,14 +67,7 @@ void InEachLocale(Body body)
 
 TEST_F(SearchChars, FindIgnoresCaseForEveryLetter)
 {
-    struct Case
-    {
-        const char* text;
-        int caret;
-        const char* what;
-        bool down, matchCase;
-        int found, length; // found -1: none
-    } cases[] = {
+    const FindCase cases[] = {
         {"x Zürich", 0, "ZÜRICH", true, false, 2, 7},
         {"x Zürich", 0, "ZÜRICH", true, true, -1, 0},
         {"ZÜRICH Zürich", 0, "Zürich", true, true, 8, 7},      // match case: the exact one only
@@ -60,18 +90,8 @@ TEST_F(SearchChars, FindIgnoresCaseForEveryLetter)
         {"x \x80 €", 0, "€", true, true, 2, 1},                // 0x80 shows the euro sign
     };
     InEachLocale([&] {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.text) + " / " + c.what + " @" + std::to_string(c.caret) + (c.down ? " down" : " up") +
-                         (c.matchCase ? " case" : ""));
-            SetText(c.text, c.caret);
-            EXPECT_EQ(ctrl.Find(c.what, c.down, c.matchCase, false), c.found >= 0 ? 1 : 0);
-            if (c.found < 0)
-                continue;
-            int s, e;
-            ctrl.GetSelection(s, e);
-            EXPECT_EQ(s, c.found);
-            EXPECT_EQ(e, c.found + c.length);
-        }
+        for (const auto& c : cases)
+            CheckFind(c, false);
     });
 }
 
@@ -99,52 +119,22 @@ TEST_F(SearchChars, FindNextUpAndDownStepsOverHitsOfOtherLengths)
 {
     const std::string text = "Gr\xF6\xDF" "e | GRÖSSE | größe | gr\xF6\xDF";
     SetText(text, int(text.size()));
-    std::vector<std::pair<int, int>> seen;
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(ctrl.Find("GRÖßE", false, false, false), 1);
-        int s, e;
-        ctrl.GetSelection(s, e);
-        seen.emplace_back(s, e);
-    }
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{18, 25}, {0, 5}, {18, 25}}));
-    seen.clear();
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(ctrl.Find("GRÖßE", true, false, false), 1);
-        int s, e;
-        ctrl.GetSelection(s, e);
-        seen.emplace_back(s, e);
-    }
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 5}, {18, 25}, {0, 5}}));
+    EXPECT_EQ(FindInTurn("GRÖßE", false, 3), (std::vector<std::pair<int, int>>{{18, 25}, {0, 5}, {18, 25}}));
+    EXPECT_EQ(FindInTurn("GRÖßE", true, 3), (std::vector<std::pair<int, int>>{{0, 5}, {18, 25}, {0, 5}}));
 }
 
 // Whole word looks at the bytes around the hit's own span.
 TEST_F(SearchChars, WholeWordAroundAHitOfOtherLength)
 {
-    struct Case
-    {
-        const char* text;
-        int caret;
-        const char* what;
-        bool down;
-        int found, length;
-    } cases[] = {
-        {"caf\xE9s caf\xE9 x", 0, "café", true, 6, 4},
-        {"caf\xE9s caf\xE9 x", 12, "café", false, 6, 4},
-        {"caf\xE9 xy", 0, "CAFÉ", true, 0, 4},
-        {"x caf\xE9", 6, "café", false, 2, 4},
-        {"caf\xE9x", 0, "café", true, -1, 0},
+    const FindCase cases[] = {
+        {"caf\xE9s caf\xE9 x", 0, "café", true, false, 6, 4},
+        {"caf\xE9s caf\xE9 x", 12, "café", false, false, 6, 4},
+        {"caf\xE9 xy", 0, "CAFÉ", true, false, 0, 4},
+        {"x caf\xE9", 6, "café", false, false, 2, 4},
+        {"caf\xE9x", 0, "café", true, false, -1, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " / " + c.what + " @" + std::to_string(c.caret));
-        SetText(c.text, c.caret);
-        EXPECT_EQ(ctrl.Find(c.what, c.down, false, true), c.found >= 0 ? 1 : 0);
-        if (c.found < 0)
-            continue;
-        int s, e;
-        ctrl.GetSelection(s, e);
-        EXPECT_EQ(s, c.found);
-        EXPECT_EQ(e, c.found + c.length);
-    }
+    for (const auto& c : cases)
+        CheckFind(c, true);
 }
 
 // Replace and Replace All take each hit's own bytes and put in UTF-8.
