@@ -1,20 +1,76 @@
 // CEditCtrl: the search engine, Find, Replace and ReplaceAll.
 #include "editor/editctrl/EditCtrl.h"
 
+#include "editor/editctrl/CaseFold.h"
+#include "editor/editctrl/CodePage.h"
+
 #include <algorithm>
+#include <cstring>
+#include <string.h> // memrchr
+#include <vector>
 
 namespace {
 
-char Lower(char c)
+// The search text as characters (folded when case does not matter), matched
+// one character of the text at a time (Knuth-Morris-Pratt), forwards or, for
+// a search up, backwards.
+class CharMatcher
 {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
+public:
+    CharMatcher(const std::string& text, bool matchCase, bool backwards) : matchCase_(matchCase)
+    {
+        chars_.reserve(text.size());
+        for (size_t i = 0; i < text.size();) {
+            int n = 0;
+            chars_.push_back({Key(editctrl::DecodeChar(text, i, &n)), 0});
+            i += size_t(n);
+        }
+        if (backwards)
+            std::reverse(chars_.begin(), chars_.end());
+        for (size_t i = 1, q = 0; i < chars_.size(); ++i) {
+            while (q > 0 && chars_[i].ch != chars_[q].ch)
+                q = chars_[q - 1].fail;
+            if (chars_[i].ch == chars_[q].ch)
+                ++q;
+            chars_[i].fail = q;
+        }
+    }
+
+    size_t Size() const { return chars_.size(); }
+    // the byte every hit starts with (ends with, backwards) when case matters and it is ASCII, else -1
+    int LeadByte() const { return matchCase_ && chars_[0].ch < 0x80 ? int(chars_[0].ch) : -1; }
+    void Reset() { q_ = 0; }
+    bool Idle() const { return q_ == 0; }
+    char32_t Key(char32_t c) const { return matchCase_ ? c : editctrl::FoldCase(c); }
+
+    // takes the text's next character; true when it completes the search text
+    bool Step(char32_t c)
+    {
+        c = Key(c);
+        while (q_ > 0 && chars_[q_].ch != c)
+            q_ = chars_[q_ - 1].fail;
+        if (chars_[q_].ch == c)
+            ++q_;
+        return q_ == chars_.size();
+    }
+
+private:
+    struct Char
+    {
+        char32_t ch;
+        size_t fail; // the longest proper prefix that is also a suffix of the first ones up to this
+    };
+    bool matchCase_;
+    std::vector<Char> chars_;
+    size_t q_ = 0;
+};
 
 } // namespace
 
 // Down: the first hit at or after the start, else (wrapping) the first one that
-// begins before it. Up works as a forward search through the reversed text: the
-// last hit that ends at or before the start, else the last one after it.
+// begins before it. Up: the last hit that ends at or before the start, else the
+// last one that ends after it. A hit spans its own bytes, which may differ from
+// the search text's (a stray byte is one character, the other case another size).
 bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string& text, bool down, bool matchCase,
                            bool wholeWord, int startAt) const
 {
@@ -22,69 +78,100 @@ bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string
         return false;
     const std::string& t = m_strText.Str();
     const int length = m_strText.Length();
-    const int n = int(text.size());
-    if (n > length)
-        return false;
     const int start = std::clamp(startAt < 0 ? m_nCaret : startAt, 0, length);
-    auto matchAt = [&](int s) {
-        if (matchCase)
-            return t.compare(size_t(s), size_t(n), text) == 0;
-        for (int k = 0; k < n; ++k)
-            if (Lower(t[size_t(s + k)]) != Lower(text[size_t(k)]))
-                return false;
-        return true;
+    CharMatcher match(text, matchCase, !down);
+    const size_t m = match.Size();
+    // the start of the m characters that end at `pos`, and the end of those that start there
+    auto back = [&](int pos) {
+        for (size_t i = 0; i < m; ++i)
+            pos = int(editctrl::PrevCharStart(t, size_t(pos)));
+        return pos;
     };
-    auto wordOk = [&](int s) {
-        return !wholeWord || ((s == 0 || IsDelimiter(t[size_t(s - 1)])) && (s + n >= length || IsDelimiter(t[size_t(s + n)])));
+    auto ahead = [&](int pos) {
+        for (size_t i = 0; i < m; ++i)
+            pos += editctrl::CharLength(t, size_t(pos));
+        return pos;
     };
-    // the first acceptable hit in [from, last]; a hit that is no whole word moves on past its end
-    auto forward = [&](int from, int last) {
-        for (int s = std::max(from, 0); s <= last;) {
-            if (matchCase) {
-                const size_t p = t.find(text, size_t(s));
-                if (p == std::string::npos || int(p) > last)
-                    return -1;
-                s = int(p);
-            } else if (!matchAt(s)) {
-                ++s;
-                continue;
+    auto wordOk = [&](int s, int e) {
+        return !wholeWord || ((s == 0 || IsDelimiter(t[size_t(s - 1)])) && (e >= length || IsDelimiter(t[size_t(e)])));
+    };
+    // the first acceptable hit that starts in [from, last]; a hit that is no whole word moves on past its end
+    auto forward = [&](int from, int last, int& s, int& e) {
+        match.Reset();
+        const int lead = match.LeadByte();
+        for (int pos = from; pos < length;) {
+            if (lead >= 0 && match.Idle()) { // on to the next byte that can begin a hit
+                const void* p = std::memchr(t.data() + pos, lead, size_t(length - pos));
+                if (!p)
+                    return false;
+                pos = int(static_cast<const char*>(p) - t.data());
             }
-            if (wordOk(s))
-                return s;
-            s += n;
-        }
-        return -1;
-    };
-    auto backward = [&](int from, int first) {
-        for (int s = std::min(from, length - n); s >= std::max(first, 0);) {
-            if (!matchAt(s)) {
-                --s;
-                continue;
+            int n = 0;
+            const char32_t c = editctrl::DecodeChar(t, size_t(pos), &n);
+            pos += n;
+            if (match.Step(c)) {
+                match.Reset();
+                s = back(pos);
+                if (s > last)
+                    return false;
+                if (wordOk(s, pos)) {
+                    e = pos;
+                    return true;
+                }
             }
-            if (wordOk(s))
-                return s;
-            s -= n;
         }
-        return -1;
-    };
-    int hit;
-    if (down) {
-        hit = forward(start, length - n);
-        if (hit < 0)
-            hit = forward(0, start - 1);
-    } else {
-        int from = start - n;
-        if (from >= 0 && m_nSelStart >= 0 && m_nSelStart < m_nSelEnd && m_nSelStart == from && m_nSelEnd == start &&
-            matchAt(from))
-            --from; // the selected hit itself: on from the character before it
-        hit = backward(from, 0);
-        if (hit < 0)
-            hit = backward(length - n, start - n + 1);
-    }
-    if (hit < 0)
         return false;
-    foundOffset = hit;
-    foundLength = n;
+    };
+    // the last acceptable hit that ends in (firstEnd, from], the text taken from `from` down
+    auto backward = [&](int from, int firstEnd, int& s, int& e) {
+        match.Reset();
+        const int lead = match.LeadByte();
+        for (int pos = from; pos > 0;) {
+            if (lead >= 0 && match.Idle()) {
+                const void* p = memrchr(t.data(), lead, size_t(pos));
+                if (!p)
+                    return false;
+                pos = int(static_cast<const char*>(p) - t.data()) + 1;
+            }
+            pos = int(editctrl::PrevCharStart(t, size_t(pos)));
+            if (match.Step(editctrl::DecodeChar(t, size_t(pos)))) {
+                match.Reset();
+                e = ahead(pos);
+                if (e <= firstEnd)
+                    return false;
+                if (wordOk(pos, e)) {
+                    s = pos;
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // up: whether the bytes [a, b) are one hit, taken from their end
+    auto isHit = [&](int a, int b) {
+        match.Reset();
+        bool complete = false;
+        int pos = b;
+        for (size_t taken = 0; pos > a && taken < m; ++taken) {
+            pos = int(editctrl::PrevCharStart(t, size_t(pos)));
+            complete = match.Step(editctrl::DecodeChar(t, size_t(pos)));
+        }
+        return complete && pos == a;
+    };
+    int s = 0, e = 0;
+    bool found;
+    if (down) {
+        found = forward(start, length, s, e) || forward(0, start - 1, s, e);
+    } else {
+        int from = start;
+        if (m_nSelStart >= 0 && m_nSelStart < m_nSelEnd && m_nSelEnd == start && isHit(m_nSelStart, m_nSelEnd))
+            from = int(editctrl::PrevCharStart(t, size_t(start))); // the selected hit itself: on from the character before it
+        found = backward(from, -1, s, e) || backward(length, start, s, e);
+    }
+    if (!found)
+        return false;
+    foundOffset = s;
+    foundLength = e - s;
     return true;
 }
 
@@ -126,18 +213,17 @@ int CEditCtrl::ReplaceAll(const std::string& text, const std::string* replacemen
 {
     if (!replacement || text.empty())
         return 0;
-    // the non-overlapping hits of the unchanged text, from the caret on, wrapping
-    const int n = int(text.size());
+    // the non-overlapping hits of the unchanged text (offset, length), from the caret on, wrapping
     const int caret = std::clamp(m_nCaret, 0, m_strText.Length());
-    std::vector<int> after, before;
-    for (int from = caret, o, l; SearchText(o, l, text, true, matchCase, wholeWord, from) && o >= from; from = o + n)
-        after.push_back(o);
-    const int wrapLimit = after.empty() ? m_strText.Length() : after.front();
+    std::vector<std::pair<int, int>> after, before;
+    for (int from = caret, o, l; SearchText(o, l, text, true, matchCase, wholeWord, from) && o >= from; from = o + l)
+        after.emplace_back(o, l);
+    const int wrapLimit = after.empty() ? m_strText.Length() : after.front().first;
     for (int from = 0, o, l; from < caret && SearchText(o, l, text, true, matchCase, wholeWord, from) && o >= from &&
-                             o + n <= wrapLimit && o < caret;
-         from = o + n)
-        before.push_back(o);
-    std::vector<int> hits;
+                             o + l <= wrapLimit && o < caret;
+         from = o + l)
+        before.emplace_back(o, l);
+    std::vector<std::pair<int, int>> hits;
     if (down) {
         hits = after;
         hits.insert(hits.end(), before.begin(), before.end());
@@ -148,13 +234,13 @@ int CEditCtrl::ReplaceAll(const std::string& text, const std::string* replacemen
     // replacements change the offsets of the hits after them
     std::vector<std::pair<int, int>> done; // original offset, length change
     int count = 0;
-    for (int hit : hits) {
+    for (const auto& [hit, hitLength] : hits) {
         int at = hit;
         for (auto& d : done)
             if (d.first < hit)
                 at += d.second;
         const int lengthBefore = m_strText.Length();
-        SelectRange(at, at + n, false, false);
+        SelectRange(at, at + hitLength, false, false);
         DeleteSelection(false, false, at != 0);
         SetLastAction(actPaste);
         InsertText(*replacement, -1, false, false, true, false);

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -523,6 +524,61 @@ TEST(LuaEditorWindow, FindAndReplaceGoDownFromTheCaret)
     EXPECT_EQ(f.Edit().GetText(), "local a = b\nb = 2\nprint(b)\n");
     const int last = int(f.Edit().GetText().rfind('b'));
     EXPECT_EQ(selection(), std::pair(last, last + 1));
+    replace->reject();
+    QApplication::processEvents();
+}
+
+// A word of a Latin-1 script goes into the Find dialog as the characters it
+// shows and comes back as UTF-8: it is found in both spellings, by a selection
+// of it and typed, and replaced whole; a typed replacement goes in as UTF-8.
+TEST(LuaEditorWindow, FindTakesTheCharactersTheScriptShows)
+{
+    EditorFixture f;
+    f.Type("-- Gr\xF6\xDF" "e\n-- Größe\n");  // the Latin-1 word at 3..8, the UTF-8 one at 12..19
+    auto selection = [&] {
+        int s = 0, e = 0;
+        f.Edit().GetSelection(s, e);
+        return std::pair{s, e};
+    };
+    auto typeInto = [](QLineEdit* edit, const char* utf8) {  // key events carrying each character
+        edit->clear();
+        for (QChar c : QString::fromUtf8(utf8)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    };
+    f.Edit().SetSelection(3, 8);
+    f.editor->EditWindow()->setFocus();
+    f.Key(Qt::Key_F, Qt::ControlModifier);
+    CFindReplaceDialog* find = f.editor->FindDialog();
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->FindEdit()->text(), QString::fromUtf8("Größe"));
+    QTest::keyClick(find->FindEdit(), Qt::Key_Return);
+    EXPECT_EQ(selection(), std::pair(12, 19));
+    QTest::keyClick(find->FindEdit(), Qt::Key_Return);
+    EXPECT_EQ(selection(), std::pair(3, 8));
+    typeInto(find->FindEdit(), "größe");
+    EXPECT_EQ(find->FindEdit()->text(), QString::fromUtf8("größe"));
+    for (auto hit : {std::pair(12, 19), std::pair(3, 8)}) {
+        QTest::keyClick(find->FindEdit(), Qt::Key_Return);
+        EXPECT_EQ(selection(), hit);
+    }
+    find->reject();
+    QApplication::processEvents();
+
+    f.Key(Qt::Key_H, Qt::ControlModifier);  // the Latin-1 word still selected
+    CFindReplaceDialog* replace = f.editor->FindDialog();
+    ASSERT_NE(replace, nullptr);
+    EXPECT_EQ(replace->FindEdit()->text(), QString::fromUtf8("Größe"));
+    replace->ReplaceEdit()->setText("Size");
+    replace->PressReplaceAll();
+    EXPECT_EQ(f.Edit().GetText(), "-- Size\n-- Size\n");
+
+    f.Edit().SetWindowText("x caf\xE9");
+    typeInto(replace->FindEdit(), "CAFÉ");
+    typeInto(replace->ReplaceEdit(), "Maß");
+    replace->PressReplace();
+    EXPECT_EQ(f.Edit().GetText(), "x Maß");
     replace->reject();
     QApplication::processEvents();
 }
