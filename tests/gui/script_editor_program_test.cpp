@@ -109,4 +109,40 @@ TEST_F(ScriptEditorProgram, SavesWhatItLoadedAndTypedAndFindsDown)
     EXPECT_TRUE(m_process.waitForFinished(20000));
 }
 
+// File > Load over typed text asks first; Esc on the question keeps the text,
+// loads nothing, and File > Save then saves it.
+TEST_F(ScriptEditorProgram, LoadCancelledKeepsTheTypedText)
+{
+    ASSERT_TRUE(Start()) << Log();
+    const std::string main = Window("^Quillmont$");
+    ASSERT_TRUE(OpenEditors(main)) << Log();
+    const std::string options = Window("Options\\.lua", true);
+    ASSERT_FALSE(options.empty());
+    const std::string expected = Read("Lua/Options.lua") + "gKeep = 1";
+    const size_t errors = Errors();
+    Keys(options, {"ctrl+End"});
+    TypeText(options, "gKeep = 1");
+
+    // the question has the editor's title: a second window of that name
+    MenuItem(options, 20, 1);
+    ASSERT_TRUE(WaitFor([&] { return WindowCount("Options\\.lua") == 2; }, 10000)) << "no question";
+    std::istringstream found(Xdotool({"search", "--onlyvisible", "--name", "Options\\.lua"}));
+    std::string box;
+    while (std::getline(found, box) && box == options) {
+    }
+    ASSERT_NE(box, options);
+    Keys(box, {"Escape"});
+    ASSERT_TRUE(WaitFor([&] { return WindowCount("Options\\.lua") == 1; }, 10000)) << "the question stays";
+    Sleep(1000);
+    EXPECT_FALSE(Visible("^Load Lua$")) << "the file dialog opened";
+    EXPECT_TRUE(Visible("Options\\.lua\\]\\*$")) << "the editor's text is no longer modified";
+
+    EXPECT_TRUE(SaveAndCompile(options));
+    EXPECT_EQ(Differs(expected), "");
+    EXPECT_EQ(Errors(), errors) << ErrorLines();
+
+    Keys(main, {"Escape"});
+    EXPECT_TRUE(m_process.waitForFinished(20000));
+}
+
 } // namespace
