@@ -1,7 +1,8 @@
 // The script editor in the real program under the test display, driven with
 // real keys (xdotool): Options.lua with CR LF line ends, a UTF-8 comment and a
 // long string literal is saved unchanged, typed UTF-8 text is saved as UTF-8
-// and compiles, and Find Next selects the first hit below the caret.
+// and compiles, Find Next selects the first hit below the caret, and a File >
+// Load cancelled at its save question keeps the typed text.
 #include "program_session.h"
 
 using namespace program_session;
