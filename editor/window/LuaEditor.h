@@ -84,6 +84,9 @@ public:
     bool LoadFile(const std::string& path);
     void UpdateTitle(bool force);
     bool IsModified() const { return m_edit.IsModified(); }
+    // "Save changes ?" for a modified text, and the save on Yes; false when the
+    // text is to stay as it is: Cancel (where offered), or the save failed.
+    bool AskToSave(ILuaEditorUi::Buttons buttons);
     // The save question and the placement; false when the user wanted the text
     // saved and it was not (the close is then abandoned).
     bool SaveOnClose();
@@ -92,7 +95,7 @@ public:
     // was abandoned and the window stays open.
     bool OnClose();
     void Shutdown();
-    // True while the save question of a close, or the saving it led to, is open.
+    // True while a save question (close or load), or the saving it led to, is open.
     bool IsAsking() const { return m_asking; }
     // Shows the window (restored from minimised) above the others and active.
     void RaiseForQuestion();

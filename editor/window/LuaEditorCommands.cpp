@@ -80,6 +80,8 @@ bool CLuaEditor::LoadFile(const std::string& path)
 
 bool CLuaEditor::OnFileLoad()
 {
+    if (!AskToSave(ILuaEditorUi::kButtonsYesNoCancel))
+        return false;
     const std::string path = m_ui->FileDialog(this, true, "Load Lua", "Script", kLuaFilter, "default.lua");
     if (path.empty())
         return false;
@@ -122,18 +124,26 @@ bool CLuaEditor::OnFileSaveAs()
     return OnFileSave();
 }
 
-bool CLuaEditor::SaveOnClose()
+bool CLuaEditor::AskToSave(ILuaEditorUi::Buttons buttons)
 {
     m_asking = true;
     struct Asked {
         bool& flag;
         ~Asked() { flag = false; }
     } asked{m_asking};
-    bool kept = true;
-    if (m_edit.IsModified() &&
-        m_ui->MessageBox(this, "Save changes ?", ILuaEditorUi::kButtonsYesNo) != ILuaEditorUi::kNo)
-        kept = OnFileSave();
-    if (!kept)
+    if (!m_edit.IsModified())
+        return true;
+    const int answer = m_ui->MessageBox(this, "Save changes ?", buttons);
+    if (answer == ILuaEditorUi::kNo)
+        return true;
+    if (answer == ILuaEditorUi::kCancel && buttons == ILuaEditorUi::kButtonsYesNoCancel)
+        return false;
+    return OnFileSave();
+}
+
+bool CLuaEditor::SaveOnClose()
+{
+    if (!AskToSave(ILuaEditorUi::kButtonsYesNo))
         return false;  // the user wanted the text kept: the window stays
     SavePlacement();
     return true;

@@ -52,19 +52,20 @@ public:
         box.setWindowModality(Qt::WindowModal);
         box.setWindowTitle(owner ? owner->windowTitle() : QString());
         box.setText(QString::fromStdString(text));
-        if (buttons == kButtonsYesNo) {
-            box.setIcon(QMessageBox::Information);
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        } else {
+        if (buttons == kButtonsOk) {
             box.setStandardButtons(QMessageBox::Ok);
+        } else {
+            box.setIcon(QMessageBox::Information);
+            box.setStandardButtons(buttons == kButtonsYesNo ? QMessageBox::Yes | QMessageBox::No
+                                                            : QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
         }
         const int r = box.exec();
         if (r == QMessageBox::Yes)
             return kYes;
         if (r == QMessageBox::No)
             return kNo;
-        return buttons == kButtonsYesNo ? kCancel : kOk;  // rejected by the program
+        return buttons == kButtonsOk ? kOk : kCancel;  // Cancel, Esc, the close box or rejected by the program
     }
 
     void About(QWidget* owner, const std::string& title, const std::string& text, const QIcon& icon) override

@@ -11,7 +11,7 @@ class QWidget;
 class ILuaEditorUi {
 public:
     enum Answer { kOk = 1, kCancel = 2, kYes = 6, kNo = 7 };
-    enum Buttons { kButtonsOk, kButtonsYesNo };
+    enum Buttons { kButtonsOk, kButtonsYesNo, kButtonsYesNoCancel };
 
     virtual ~ILuaEditorUi() = default;
     // The file dialog (open or save, the latter asking before overwriting);
@@ -19,7 +19,9 @@ public:
     virtual std::string FileDialog(QWidget* owner, bool open, const std::string& title,
                                    const std::string& defaultExtension, const std::string& filter,
                                    const std::string& fileName) = 0;
-    // Information box for yes/no, plain box for OK; returns an Answer.
+    // Information box for yes/no (it takes an answer: Esc and the close box do
+    // nothing) and yes/no/cancel (they answer Cancel), plain box for OK; returns
+    // an Answer.
     virtual int MessageBox(QWidget* owner, const std::string& text, Buttons buttons) = 0;
     virtual void About(QWidget* owner, const std::string& title, const std::string& text, const QIcon& icon) = 0;
     // Opens a file with the desktop's program for it, or a web address; false

@@ -3,6 +3,7 @@
 // each damaged file once in its log, closes on Esc and leaves the FIFO alone.
 #include "platform/Paths.h"
 #include "work_folder.h"
+#include "x_input.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string RunTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(20000);
-    return p.readAllStandardOutput().trimmed().toStdString();
-}
 
 // Lines of the log that contain every one of the texts.
 int LinesWith(const std::string& log, std::initializer_list<const char*> texts)
@@ -81,11 +74,11 @@ TEST(DamagedFilesProgram, DrawsNamesEachDamagedFileOnceAndClosesOnEsc)
     }
     EXPECT_NE(log.find("Memory usement"), std::string::npos) << "it drew its first frame\n" << log;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const std::string found = RunTool("xdotool", {"search", "--name", "^Quillmont$"});
+    const std::string found = xinput::Xdotool({"search", "--name", "^Quillmont$"});
     const std::string win = found.substr(0, found.find('\n'));
     ASSERT_FALSE(win.empty()) << log;
-    RunTool("xdotool", {"windowfocus", "--sync", QString::fromStdString(win)});
-    RunTool("xdotool", {"key", "--window", QString::fromStdString(win), "Escape"});
+    xinput::Xdotool({"windowfocus", "--sync", QString::fromStdString(win)});
+    xinput::Xdotool({"key", "--window", QString::fromStdString(win), "Escape"});
     const bool ended = process.waitForFinished(20000);
     log += process.readAll().toStdString();
     if (!ended) {

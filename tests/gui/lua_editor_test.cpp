@@ -28,6 +28,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -45,9 +46,12 @@ public:
         paths.pop_front();
         return p;
     }
-    int MessageBox(QWidget*, const std::string& text, Buttons) override
+    int MessageBox(QWidget*, const std::string& text, Buttons b) override
     {
         boxes.push_back(text);
+        buttons.push_back(b);
+        if (onBox)
+            onBox();
         if (answers.empty())
             return kOk;
         const int a = answers.front();
@@ -67,6 +71,8 @@ public:
     std::deque<std::string> paths;
     std::deque<int> answers;
     std::vector<std::string> dialogs, boxes, runs;
+    std::vector<Buttons> buttons;
+    std::function<void()> onBox;  // runs while a box is open
     bool runSucceeds = true;
 };
 
@@ -349,6 +355,107 @@ TEST(LuaEditorWindow, LoadFromTheDialog)
     EXPECT_EQ(f.Title(), "LuaEdit [" + f.Path("a.lua") + "] ");
     EXPECT_EQ(f.Edit().GetLineCount(), 3);
     EXPECT_FALSE(f.editor->m_hDebugEvent->IsSet());  // nothing stopped: no continue is kept for later
+}
+
+// File > Load over modified text asks first: Yes saves the old file, then the
+// dialog; No goes to the dialog and the load drops the edits; Cancel keeps
+// everything; a save that fails loads nothing; a cancelled dialog after Yes
+// keeps the save. Unmodified text loads at once.
+TEST(LuaEditorWindow, LoadAsksToSaveModifiedText)
+{
+    using UI = ILuaEditorUi;
+    const std::string question = "Save changes ?";
+    struct Row {
+        const char* what;
+        bool modify, readOnly, pick;
+        std::deque<int> answers;
+        std::vector<std::string> boxes;
+        bool dialog, saved, loaded;
+    } rows[] = {
+        {"yes", true, false, true, {UI::kYes}, {question}, true, true, true},
+        {"no", true, false, true, {UI::kNo}, {question}, true, false, true},
+        {"cancel", true, false, true, {UI::kCancel}, {question}, false, false, false},
+        {"yes, the old file read-only", true, true, true, {UI::kYes}, {question, "Error Save File"}, false, false, false},
+        {"yes, the dialog cancelled", true, false, false, {UI::kYes}, {question}, true, true, false},
+        {"unmodified", false, false, true, {}, {}, true, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EditorFixture f;
+        const std::string old = f.Path("old.lua");
+        f.folder.Write("old.lua", "old = 1\n");
+        f.folder.Write("new.lua", "new = 2\n");
+        if (row.readOnly)
+            std::filesystem::permissions(old, std::filesystem::perms::owner_read);
+        ASSERT_TRUE(f.editor->LoadFile(old));
+        if (row.modify)
+            f.Type("edit = 3\n");
+        const std::string text = f.Edit().GetText();
+        const std::string title = f.Title();
+        if (row.pick)
+            f.ui->paths = {f.Path("new.lua")};
+        f.ui->answers = row.answers;
+        std::vector<bool> asking;
+        f.ui->onBox = [&] { asking.push_back(f.editor->IsAsking()); };
+        f.editor->OnCommand(CLuaEditor::kFileLoad);
+
+        EXPECT_EQ(f.ui->boxes, row.boxes);
+        std::vector<UI::Buttons> buttons;
+        for (const std::string& box : row.boxes)
+            buttons.push_back(box == question ? UI::kButtonsYesNoCancel : UI::kButtonsOk);
+        EXPECT_EQ(f.ui->buttons, buttons);
+        EXPECT_EQ(asking, std::vector<bool>(row.boxes.size(), true)) << "the host's close waits for the answer";
+        EXPECT_FALSE(f.editor->IsAsking());
+        EXPECT_EQ(f.ui->dialogs.size(), row.dialog ? 1u : 0u);
+        EXPECT_EQ(ReadFile(old), row.saved ? text : "old = 1\n");
+        if (row.loaded) {
+            EXPECT_EQ(f.Edit().GetText(), "new = 2\n");
+            EXPECT_EQ(f.Title(), "LuaEdit [" + f.Path("new.lua") + "] ");
+        } else {
+            EXPECT_EQ(f.Edit().GetText(), text);
+            EXPECT_EQ(f.editor->m_strPath, old);
+            EXPECT_EQ(f.Edit().IsModified(), row.modify && !row.saved);
+            EXPECT_EQ(f.Title(), row.saved ? "LuaEdit [" + old + "] " : title);
+        }
+    }
+}
+
+// The load question answered with real keys and the question's close box: Esc
+// and the close box cancel, and nothing is loaded.
+TEST(LuaEditorWindow, LoadQuestionCancelsOnEscAndCloseBox)
+{
+    for (const bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc" : "close box");
+        EditorFixture f;
+        f.editor->SetUi(MakeDesktopLuaEditorUi());
+        f.folder.Write("Lua/q.lua", "old = 1\n");
+        ASSERT_TRUE(f.editor->LoadFile(f.Path("Lua/q.lua")));
+        f.Type("new = 2\n");
+        const std::string text = f.Edit().GetText();
+        xinput::Steps steps([] { xinput::Steps::RejectModals(); });
+        QPointer<QDialog> box;
+        steps.Add("the question", [&] { return (box = xinput::OpenBox("Save changes ?")) != nullptr; }, [&] {
+            if (esc)
+                xinput::Keys(box->winId(), {"Escape"});
+            else
+                xinput::CloseBox(box->winId());
+        });
+        steps.Add("the question answered", [&] { return !box || !box->isVisible(); }, [] {});
+        steps.Add("a while later", xinput::After(500), [] {
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a dialog opened: the answer went on to the load";
+            xinput::Steps::RejectModals();
+        });
+        bool loadReturned = false;
+        QTimer::singleShot(0, [&] {
+            f.editor->OnCommand(CLuaEditor::kFileLoad);
+            loadReturned = true;
+        });
+        EXPECT_TRUE(steps.Run()) << steps.FailedStep();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return loadReturned; }, 5000));
+        EXPECT_EQ(f.Edit().GetText(), text);
+        EXPECT_TRUE(f.Edit().IsModified());
+        EXPECT_EQ(ReadFile(f.Path("Lua/q.lua")), "old = 1\n");
+    }
 }
 
 // Files loaded one after another with File > Load into one editor and saved

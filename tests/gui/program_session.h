@@ -3,9 +3,12 @@
 // with real X input (xdotool). Its Tracks.lua prints "FRAME <n>" every frame, and
 // line 3 (0-based) is where a test can stop it with a breakpoint.
 #include "work_folder.h"
+#include "x_input.h"
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -30,7 +33,7 @@ inline std::string RunTool(const QString& program, const QStringList& args)
     return p.readAllStandardOutput().trimmed().toStdString();
 }
 
-inline std::string Xdotool(const QStringList& args) { return RunTool("xdotool", args); }
+using xinput::Xdotool;
 inline void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 inline size_t Count(const std::string& text, const std::string& what)
@@ -78,6 +81,11 @@ protected:
     // Starts the program and waits for its first frames.
     bool Start()
     {
+        // The program reads the clipboard (Find takes its text). A clipboard an
+        // earlier test left held by this process would be served only when this
+        // process serves events, which it does not while it waits: the program
+        // would stand still for seconds on each read. It is given up first.
+        QGuiApplication::clipboard()->clear();
         m_process.setWorkingDirectory(QString::fromStdString(m_dir.string()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");

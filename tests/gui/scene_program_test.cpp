@@ -2,6 +2,7 @@
 // (xdotool): lay a stroke in edit mode, close, start again.
 #include "platform/Paths.h"
 #include "temp_data_folder.h"
+#include "x_input.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,7 @@ std::vector<char> Bytes(const fs::path& p)
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-std::string Run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(20000);
-    return p.readAllStandardOutput().trimmed().toStdString();
-}
-
-std::string Xdotool(const QStringList& args) { return Run("xdotool", args); }
+using xinput::Xdotool;
 
 // Every file below dir, by its relative path; linked folders are not entered.
 std::map<std::string, std::vector<char>> FilesBelow(const fs::path& dir)

@@ -1,7 +1,8 @@
 // The script editor in the real program under the test display, driven with
 // real keys (xdotool): Options.lua with CR LF line ends, a UTF-8 comment and a
 // long string literal is saved unchanged, typed UTF-8 text is saved as UTF-8
-// and compiles, and Find Next selects the first hit below the caret.
+// and compiles, Find Next selects the first hit below the caret, and a File >
+// Load cancelled at its save question keeps the typed text.
 #include "program_session.h"
 
 using namespace program_session;
@@ -102,6 +103,42 @@ TEST_F(ScriptEditorProgram, SavesWhatItLoadedAndTypedAndFindsDown)
     TypeText(options, "MARK");
     EXPECT_TRUE(SaveAndCompile(options));
     expected.replace(expected.find("mark", expected.find('\n')), 4, "MARK");
+    EXPECT_EQ(Differs(expected), "");
+    EXPECT_EQ(Errors(), errors) << ErrorLines();
+
+    Keys(main, {"Escape"});
+    EXPECT_TRUE(m_process.waitForFinished(20000));
+}
+
+// File > Load over typed text asks first; Esc on the question keeps the text,
+// loads nothing, and File > Save then saves it.
+TEST_F(ScriptEditorProgram, LoadCancelledKeepsTheTypedText)
+{
+    ASSERT_TRUE(Start()) << Log();
+    const std::string main = Window("^Quillmont$");
+    ASSERT_TRUE(OpenEditors(main)) << Log();
+    const std::string options = Window("Options\\.lua", true);
+    ASSERT_FALSE(options.empty());
+    const std::string expected = Read("Lua/Options.lua") + "gKeep = 1";
+    const size_t errors = Errors();
+    Keys(options, {"ctrl+End"});
+    TypeText(options, "gKeep = 1");
+
+    // the question has the editor's title: a second window of that name
+    MenuItem(options, 20, 1);
+    ASSERT_TRUE(WaitFor([&] { return WindowCount("Options\\.lua") == 2; }, 10000)) << "no question";
+    std::istringstream found(Xdotool({"search", "--onlyvisible", "--name", "Options\\.lua"}));
+    std::string box;
+    while (std::getline(found, box) && box == options) {
+    }
+    ASSERT_NE(box, options);
+    Keys(box, {"Escape"});
+    ASSERT_TRUE(WaitFor([&] { return WindowCount("Options\\.lua") == 1; }, 10000)) << "the question stays";
+    Sleep(1000);
+    EXPECT_FALSE(Visible("^Load Lua$")) << "the file dialog opened";
+    EXPECT_TRUE(Visible("Options\\.lua\\]\\*$")) << "the editor's text is no longer modified";
+
+    EXPECT_TRUE(SaveAndCompile(options));
     EXPECT_EQ(Differs(expected), "");
     EXPECT_EQ(Errors(), errors) << ErrorLines();
 

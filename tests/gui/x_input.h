@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <QString>
 #include <QStringList>
@@ -25,11 +26,16 @@
 
 namespace xinput {
 
+// xdotool, always in a UTF-8 locale: in the POSIX locale (LANG unset) it cannot
+// type a character beyond ASCII. A program under test keeps the caller's locale.
 inline std::string Xdotool(const QStringList& args)
 {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start("xdotool", args);
-    p.waitForFinished(10000);
+    p.waitForFinished(20000);
     return p.readAllStandardOutput().trimmed().toStdString();
 }
 
