@@ -1,6 +1,9 @@
 // Find and replace in the edit control.
 #include "editctrl_fixture.h"
 
+#include <array>
+#include <cstring>
+
 namespace edtest {
 namespace {
 
@@ -249,6 +252,67 @@ TEST_F(Search, ReplaceAllWidensTheHorizontalRange)
     ASSERT_EQ(ctrl.ReplaceAll(with, &x, true, true, false), 1);
     ctrl.Undo();
     endInView();
+}
+
+// Outline regions end where a deletion and an insertion per hit put them, and
+// where undoing those edits puts them again.
+TEST_F(Search, ReplaceAllMovesOutlineRegionsAsEditsDo)
+{
+    struct Case
+    {
+        const char* text;
+        int start, end, header; // the region
+        const char* what;
+        const char* with;
+    } cases[] = {
+        {"a {a\na} a\n", 2, 7, 0, "a", "bb"},       // hits before, inside and after
+        {"f(a) a\nend a", 4, 10, 4, "a", ""},         // in its header
+        {"x {a} y {a}", 2, 4, 0, "{a}", "z"},         // a hit holds the whole region
+        {"ab{c}\nab{c}", 2, 4, 0, "b{", "Q\n"},       // a hit cuts its start
+        {"a{cb}a{cb}", 1, 4, 0, "b}", "_"},           // and its end
+    };
+    auto regions = [](const CEditCtrl& c) {
+        std::vector<std::array<int, 3>> out;
+        for (const auto& n : c.m_OutlineRoot.Children())
+            out.push_back({n->m_nStart, n->m_nEnd, n->m_nHeaderLength});
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.what);
+        const std::string with = c.with;
+        SetText(c.text, 0);
+        ctrl.m_bOutlining = true;
+        ctrl.DeleteAllRegions();
+        ctrl.AddOutlineRegion(c.start, c.end, c.header, true, "...");
+        // the same edits one by one, last hit first
+        TestCtrl edits;
+        edits.Create(&sink, &measurer, EcRect{0, 0, kLeft + 80 * kCharW, 20 * kLineH});
+        edits.SetWindowText(c.text);
+        edits.m_bOutlining = true;
+        edits.AddOutlineRegion(c.start, c.end, c.header, true, "...");
+        std::vector<int> hits;
+        for (size_t at = std::string(c.text).find(c.what); at != std::string::npos;
+             at = std::string(c.text).find(c.what, at + std::strlen(c.what)))
+            hits.push_back(int(at));
+        for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+            edits.DeleteRange(*it, *it + int(std::strlen(c.what)), false);
+            edits.InsertText(with, *it, false);
+        }
+        ASSERT_EQ(ctrl.ReplaceAll(c.what, &with, true, true, false), int(hits.size()));
+        ASSERT_EQ(Text(), edits.GetText());
+        EXPECT_EQ(regions(ctrl), regions(edits));
+        EXPECT_EQ(ctrl.CountHiddenLines(), edits.CountHiddenLines());
+        ctrl.Undo();
+        for (size_t i = 0; i < 2 * hits.size(); ++i)
+            edits.Undo();
+        ASSERT_EQ(Text(), c.text);
+        EXPECT_EQ(regions(ctrl), regions(edits));
+        ctrl.Redo();
+        for (size_t i = 0; i < 2 * hits.size(); ++i)
+            edits.Redo();
+        ASSERT_EQ(Text(), edits.GetText());
+        EXPECT_EQ(regions(ctrl), regions(edits));
+    }
 }
 
 } // namespace
