@@ -66,6 +66,37 @@ const std::string& LongLine()
     return text;
 }
 
+// Replace All: "abc" -> "\xC3\x84" "BC" on one line with a hit every 9
+// characters, and on lines that each hold one
+constexpr int kReplaceLineHits = 111111;
+constexpr int kReplaceLines = 200000;
+
+const std::string& ReplaceLongLine()
+{
+    static const std::string text = [] {
+        std::string s;
+        s.reserve(size_t(kReplaceLineHits) * 9 + 1);
+        for (int i = 0; i < kReplaceLineHits; ++i)
+            s += "x = abc; ";
+        return s + "x";
+    }();
+    return text;
+}
+
+const std::string& ReplaceManyLines()
+{
+    static const std::string text = [] {
+        std::string s;
+        for (int i = 0; i < kReplaceLines; ++i)
+            s += "local abc" + std::to_string(i) + " = 1\n";
+        return s;
+    }();
+    return text;
+}
+
+const std::string kFind = "abc";
+const std::string kReplacement = "\xC3\x84" "BC";
+
 QFont BenchFont()
 {
     QFont f("DejaVu Sans Mono");
@@ -95,6 +126,7 @@ struct Ours {
         ctrl.SetWantedColumn();
     }
     void CaretToEnd() { ctrl.SetCaretOffset(ctrl.GetTextLength(), true, true); }
+    int ReplaceAll() { return ctrl.ReplaceAll(kFind, &kReplacement, true, true, false); }
 };
 
 #ifdef QM_HAVE_QSCINTILLA
@@ -125,6 +157,30 @@ struct Scintilla {
         const int last = widget->lines() - 1;
         widget->setCursorPosition(last, widget->text(last).size());
         widget->ensureCursorVisible();
+    }
+    // every hit replaced by target search and replace, in one undo action
+    int ReplaceAll()
+    {
+        QsciScintilla& w = *widget;
+        // no modification notice per replacement (the usual setting for bulk edits)
+        const long mask = long(w.SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK));
+        w.SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, 0);
+        w.SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
+        w.SendScintilla(QsciScintilla::SCI_SETSEARCHFLAGS, QsciScintilla::SCFIND_MATCHCASE);
+        long from = 0;
+        int count = 0;
+        for (;;) {
+            w.SendScintilla(QsciScintilla::SCI_SETTARGETSTART, from);
+            w.SendScintilla(QsciScintilla::SCI_SETTARGETEND, w.SendScintilla(QsciScintilla::SCI_GETLENGTH));
+            if (long(w.SendScintilla(QsciScintilla::SCI_SEARCHINTARGET, kFind.size(), kFind.c_str())) < 0)
+                break;
+            w.SendScintilla(QsciScintilla::SCI_REPLACETARGET, kReplacement.size(), kReplacement.c_str());
+            from = long(w.SendScintilla(QsciScintilla::SCI_GETTARGETEND));
+            ++count;
+        }
+        w.SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
+        w.SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, mask);
+        return count;
     }
 };
 #endif
@@ -195,12 +251,30 @@ void LongLineEndThenHome(benchmark::State& state)
     }
 }
 
+// the text set outside the timing, then Replace All with its repaint
+template <class W, const std::string& (*Text)(), int Hits>
+void ReplaceAll(benchmark::State& state)
+{
+    W w;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.SetText(Text());
+        w.Viewport()->repaint();
+        state.ResumeTiming();
+        if (w.ReplaceAll() != Hits)
+            state.SkipWithError("wrong hit count");
+        w.Viewport()->repaint();
+    }
+}
+
 BENCHMARK(SetTextAndPaint<Ours, BigLua>)->Name("SetTextAndPaint/EditCtrl")->Unit(benchmark::kMillisecond);
 BENCHMARK(Keystroke<Ours, BigLua, &Ours::CaretToMiddle>)->Name("KeystrokeInTheMiddle/EditCtrl")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScrollOnePage<Ours>)->Name("ScrollOnePage/EditCtrl")->Unit(benchmark::kMicrosecond);
 BENCHMARK(SetTextAndPaint<Ours, LongLine>)->Name("LongLineSetTextAndPaint/EditCtrl")->Unit(benchmark::kMillisecond);
 BENCHMARK(Keystroke<Ours, LongLine, &Ours::CaretToEnd>)->Name("LongLineKeystrokeAtTheEnd/EditCtrl")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LongLineEndThenHome<Ours>)->Name("LongLineEndThenHome/EditCtrl")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReplaceAll<Ours, ReplaceLongLine, kReplaceLineHits>)->Name("ReplaceAllLongLine/EditCtrl")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplaceAll<Ours, ReplaceManyLines, kReplaceLines>)->Name("ReplaceAllManyLines/EditCtrl")->Unit(benchmark::kMillisecond);
 #ifdef QM_HAVE_QSCINTILLA
 BENCHMARK(SetTextAndPaint<Scintilla, BigLua>)->Name("SetTextAndPaint/QScintilla")->Unit(benchmark::kMillisecond);
 BENCHMARK(Keystroke<Scintilla, BigLua, &Scintilla::CaretToMiddle>)->Name("KeystrokeInTheMiddle/QScintilla")->Unit(benchmark::kMicrosecond);
@@ -208,6 +282,8 @@ BENCHMARK(ScrollOnePage<Scintilla>)->Name("ScrollOnePage/QScintilla")->Unit(benc
 BENCHMARK(SetTextAndPaint<Scintilla, LongLine>)->Name("LongLineSetTextAndPaint/QScintilla")->Unit(benchmark::kMillisecond);
 BENCHMARK(Keystroke<Scintilla, LongLine, &Scintilla::CaretToEnd>)->Name("LongLineKeystrokeAtTheEnd/QScintilla")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LongLineEndThenHome<Scintilla>)->Name("LongLineEndThenHome/QScintilla")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReplaceAll<Scintilla, ReplaceLongLine, kReplaceLineHits>)->Name("ReplaceAllLongLine/QScintilla")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplaceAll<Scintilla, ReplaceManyLines, kReplaceLines>)->Name("ReplaceAllManyLines/QScintilla")->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

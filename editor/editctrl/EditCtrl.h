@@ -24,6 +24,18 @@
 #include <unordered_set>
 #include <vector>
 
+// The hits of one Replace All: their offsets in the text before (ascending,
+// apart), their old bytes one after another (`lengths` each) and the one
+// replacement; `last` is the hit replaced last, left selected.
+struct CReplaceRecord
+{
+    std::vector<int> offsets;
+    std::vector<int> lengths;
+    std::string old;
+    std::string replacement;
+    size_t last = 0;
+};
+
 // One step of the undo history.
 struct CUndoRecord
 {
@@ -32,6 +44,7 @@ struct CUndoRecord
     int action = 0;
     std::string text;
     std::shared_ptr<struct CIndentRecord> object;
+    std::shared_ptr<CReplaceRecord> replace; // a Replace All (action actReplaceAll)
     int mode = 1; // +2: a character typed over another
     int chain = 0;
 };
@@ -80,9 +93,11 @@ public:
         errPasteReadOnly = 0x40020000,
         errPasteNoText = 0x80020000,
     };
-    // last-action codes ORed into undo records
+    // undo record kinds (1 insertion, 2 deletion, 4 indent) and last-action
+    // codes ORed into undo records
     enum : int
     {
+        actReplaceAll = 8,
         actTypeOverSel = 0x100,
         actCut = 0x200,
         actPaste = 0x400,
@@ -538,6 +553,13 @@ protected:
     // the character at the offset (not a "\n") replaced by `ch`: in place when
     // both have as many bytes, else taken out and put in, the outline told
     void TextReplaceChar(int offset, const std::string& ch);
+    // Replaces the spans offsets[i] .. + lengths[i] (ascending, apart) by
+    // piece(i) in one pass, markers and outline moved as a deletion and an
+    // insertion per span would; returns the pieces' new offsets.
+    std::vector<int> TextReplaceSpans(const std::vector<int>& offsets, const std::vector<int>& lengths,
+                                      const std::function<std::string_view(size_t)>& piece);
+    // a Replace All done (or done again) or undone; returns the caret for it
+    int ApplyReplaceRecord(const CReplaceRecord& record, bool undo);
     void RecalcFirstLine();
     void MoveTop(int newTop);
     int DeleteSpan(int start, int end, bool redraw, bool toClipboard, bool chain);

@@ -208,49 +208,59 @@ int CEditCtrl::Replace(const std::string& text, const std::string* replacement, 
     return 1;
 }
 
+// Every hit is found first, then the text is built once: one undo step.
 int CEditCtrl::ReplaceAll(const std::string& text, const std::string* replacement, bool down, bool matchCase,
                           bool wholeWord)
 {
     if (!replacement || text.empty())
         return 0;
-    // the non-overlapping hits of the unchanged text (offset, length), from the caret on, wrapping
+    // the non-overlapping hits of the unchanged text, from the caret on, wrapping
     const int caret = std::clamp(m_nCaret, 0, m_strText.Length());
-    std::vector<std::pair<int, int>> after, before;
-    for (int from = caret, o, l; SearchText(o, l, text, true, matchCase, wholeWord, from) && o >= from; from = o + l)
-        after.emplace_back(o, l);
-    const int wrapLimit = after.empty() ? m_strText.Length() : after.front().first;
+    std::vector<int> offsets, lengths;
+    for (int from = caret, o, l; SearchText(o, l, text, true, matchCase, wholeWord, from) && o >= from;
+         from = o + std::max(l, 1)) {
+        offsets.push_back(o);
+        lengths.push_back(l);
+    }
+    const size_t after = offsets.size();
+    const int wrapLimit = after ? offsets.front() : m_strText.Length();
+    std::vector<int> beforeOffsets, beforeLengths;
     for (int from = 0, o, l; from < caret && SearchText(o, l, text, true, matchCase, wholeWord, from) && o >= from &&
                              o + l <= wrapLimit && o < caret;
-         from = o + l)
-        before.emplace_back(o, l);
-    std::vector<std::pair<int, int>> hits;
-    if (down) {
-        hits = after;
-        hits.insert(hits.end(), before.begin(), before.end());
-    } else {
-        hits.assign(before.rbegin(), before.rend());
-        hits.insert(hits.end(), after.rbegin(), after.rend());
+         from = o + std::max(l, 1)) {
+        beforeOffsets.push_back(o);
+        beforeLengths.push_back(l);
     }
-    // replacements change the offsets of the hits after them
-    std::vector<std::pair<int, int>> done; // original offset, length change
-    int count = 0;
-    for (const auto& [hit, hitLength] : hits) {
-        int at = hit;
-        for (auto& d : done)
-            if (d.first < hit)
-                at += d.second;
-        const int lengthBefore = m_strText.Length();
-        SelectRange(at, at + hitLength, false, false);
-        DeleteSelection(false, false, at != 0);
-        SetLastAction(actPaste);
-        InsertText(*replacement, -1, false, false, true, false);
-        CloseUndoChain();
-        SelectRange(at, m_nCaret, false, false);
-        done.emplace_back(hit, m_strText.Length() - lengthBefore);
-        ++count;
+    const size_t before = beforeOffsets.size();
+    if (after + before == 0) {
+        Repaint();
+        return 0;
     }
-    if (count)
-        m_bModified = true;
+    auto record = std::make_shared<CReplaceRecord>();
+    record->offsets = std::move(beforeOffsets);
+    record->offsets.insert(record->offsets.end(), offsets.begin(), offsets.end());
+    record->lengths = std::move(beforeLengths);
+    record->lengths.insert(record->lengths.end(), lengths.begin(), lengths.end());
+    // replaced last: down, the last one before the caret (else the last one);
+    // up, the first one after it (else the first one)
+    record->last = down ? (before ? before - 1 : after - 1) : (after ? before : 0);
+    record->replacement = *replacement;
+    NormalizeText(record->replacement);
+    if (!CanInsert(record->replacement, record->offsets.front()))
+        return 0;
+    const std::string& t = m_strText.Str();
+    for (size_t i = 0; i < record->offsets.size(); ++i)
+        record->old.append(t, size_t(record->offsets[i]), size_t(record->lengths[i]));
+    SetLastAction(actPaste);
+    auto undo = std::make_unique<CUndoRecord>();
+    undo->offset = record->offsets.front();
+    undo->action = actReplaceAll;
+    undo->replace = record;
+    AddUndoRecord(std::move(undo));
+    const int end = ApplyReplaceRecord(*record, false);
+    UpdateScrollBars();
+    SelectRange(end - int(record->replacement.size()), end, false, false);
+    m_bModified = true;
     Repaint();
-    return count;
+    return int(record->offsets.size());
 }

@@ -144,7 +144,10 @@ int CEditCtrl::ApplyUndoRecord(CUndoRecord& record, bool undo, bool placeCaret)
     int caret = m_nCaret;
     const int len = int(record.text.size());
     const bool removal = ((record.action & 1) && undo) || ((record.action & 2) && !undo);
-    if ((record.action & 4) && record.object) {
+    if (record.replace) {
+        const int end = ApplyReplaceRecord(*record.replace, undo);
+        caret = undo ? record.caret : end;
+    } else if ((record.action & 4) && record.object) {
         CIndentRecord& in = *record.object;
         IndentLines(in.start, in.end, undo ? !in.indent : in.indent, false, false, &in, true);
         caret = record.caret;

@@ -104,6 +104,36 @@ void COutlineNode::OnTextInserted(int offset, int length)
         child->OnTextInserted(offset, length);
 }
 
+void COutlineNode::OnTextReplaced(const std::vector<int>& offsets, const std::vector<int>& lengths,
+                                  const std::vector<int>& newLengths, const std::vector<int>& shift)
+{
+    if (m_nStart != -1 || m_nEnd != -1) {
+        // stretches after the end leave the node; those ending before its header
+        // only move it; the others, last first, as a deletion and an insertion
+        const int headerStart = HeaderStart();
+        auto firstWhere = [&](auto&& pred) {
+            size_t lo = 0, hi = offsets.size();
+            while (lo < hi) {
+                const size_t mid = (lo + hi) / 2;
+                if (pred(mid))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            return lo;
+        };
+        const size_t first = firstWhere([&](size_t i) { return offsets[i] + lengths[i] > headerStart; });
+        const size_t last = firstWhere([&](size_t i) { return offsets[i] > m_nEnd; });
+        for (size_t i = last; i-- > first;) {
+            AdjustForDeletion(offsets[i], offsets[i] + lengths[i]);
+            AdjustForInsertion(offsets[i], newLengths[i]);
+        }
+        Offset(shift[first]);
+    }
+    for (auto& child : m_children)
+        child->OnTextReplaced(offsets, lengths, newLengths, shift);
+}
+
 COutlineNode* COutlineNode::AddCopy(const COutlineBaseNode& node, OutlineChangeSet& changes)
 {
     auto copy = std::make_unique<COutlineNode>();

@@ -71,6 +71,12 @@ public:
 
     void OnTextDeleted(int first, int end) override;
     void OnTextInserted(int offset, int length) override;
+    // Many stretches replaced at once: offsets ascending and apart (in the text
+    // before), old and new lengths, and `shift` the sum of the length changes of
+    // the stretches before each (one more entry than the stretches). Each node
+    // ends where a deletion and an insertion per stretch would put it.
+    void OnTextReplaced(const std::vector<int>& offsets, const std::vector<int>& lengths,
+                        const std::vector<int>& newLengths, const std::vector<int>& shift);
     // the base's fields, then the children (which the data's failure never reaches)
     void Serialize(CEditArchive& ar) override;
     virtual void SerializeChildren(CEditArchive& ar);

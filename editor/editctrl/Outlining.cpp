@@ -145,6 +145,23 @@ void COutlining::OnOutlineTextDeleted(int first, int end)
     OnOutlineChanged(changes, false);
 }
 
+void COutlining::OnOutlineTextReplaced(const std::vector<int>& offsets, const std::vector<int>& lengths,
+                                       const std::vector<int>& newLengths)
+{
+    if (!m_bOutlining || offsets.empty())
+        return;
+    OutlineChangeSet changes(offsets.front(), offsets.back() + newLengths.back());
+    for (size_t i = 0; i < offsets.size(); ++i)
+        if (lengths[i] > 0)
+            m_OutlineRoot.RemoveNodesInRange(offsets[i], offsets[i] + lengths[i] - 1, changes);
+    std::vector<int> shift(offsets.size() + 1, 0);
+    for (size_t i = 0; i < offsets.size(); ++i)
+        shift[i + 1] = shift[i] + newLengths[i] - lengths[i];
+    m_OutlineRoot.OnTextReplaced(offsets, lengths, newLengths, shift);
+    ApplyOutlineChanges(changes);
+    OnOutlineChanged(changes, false);
+}
+
 void COutlining::OnOutlineChanged(OutlineChangeSet& changes, bool redraw)
 {
     for (COutlineNode* node : changes.m_added)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The edit control's outline: the region tree, its parser, folding, and the
 // hooks that keep regions in step with edits. The control derives from it and
@@ -33,6 +34,10 @@ public:
     // Edits: an insertion of offset .. endOffset (excluded), a deletion of first .. end (excluded).
     virtual void OnOutlineTextInserted(int offset, int endOffset);
     virtual void OnOutlineTextDeleted(int first, int end);
+    // Stretches replaced at once (offsets ascending and apart, in the text before;
+    // their old and new lengths): regions inside one go, the rest move.
+    void OnOutlineTextReplaced(const std::vector<int>& offsets, const std::vector<int>& lengths,
+                               const std::vector<int>& newLengths);
     virtual void OnOutlineChanged(OutlineChangeSet& changes, bool redraw);
     void ApplyOutlineChanges(const OutlineChangeSet& changes);
 

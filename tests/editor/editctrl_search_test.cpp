@@ -1,6 +1,9 @@
 // Find and replace in the edit control.
 #include "editctrl_fixture.h"
 
+#include <array>
+#include <cstring>
+
 namespace edtest {
 namespace {
 
@@ -96,7 +99,7 @@ TEST_F(Search, ReplaceTakesTheHitFindNextSelected)
     EXPECT_EQ(Text(), "1 two 1 three 1");
 }
 
-TEST_F(Search, ReplaceAllCases)
+TEST_F(Search, ReplaceAllIsOneUndoStep)
 {
     struct Case
     {
@@ -104,44 +107,212 @@ TEST_F(Search, ReplaceAllCases)
         int caret;
         const char* what;
         const char* with;
-        bool wholeWord;
+        bool down, matchCase, wholeWord;
         int count;
         const char* result;
+        int selStart, selEnd; // the last replacement
     } cases[] = {
-        {"x a b a b a", 0, "a", "yy", false, 3, "x yy b yy b yy"},
-        {"aaa", 0, "a", "", false, 3, ""},              // every hit, not just the first
-        {"ab ab", 0, "ab", "abab", false, 2, "abab abab"}, // the replacement holds the search text
-        {"foo", 0, "o", "oo", false, 2, "foooo"},
-        {"aaaa", 0, "aa", "b", false, 2, "bb"},          // non-overlapping hits
-        {"b a b a", 4, "a", "c", false, 2, "b c b c"},   // from the caret, wrapping
-        {"cat catalog cat", 3, "cat", "dog", true, 2, "dog catalog dog"},
-        {"none", 0, "zz", "y", false, 0, "none"},
+        {"x a b a b a", 0, "a", "yy", true, true, false, 3, "x yy b yy b yy", 12, 14},
+        {"aaa", 0, "a", "", true, true, false, 3, "", -1, -1},                  // every hit, not just the first
+        {"ab ab", 0, "ab", "abab", true, true, false, 2, "abab abab", 5, 9},    // the replacement holds the search text
+        {"foo", 0, "o", "oo", true, true, false, 2, "foooo", 3, 5},
+        {"aaaa", 0, "aa", "b", true, true, false, 2, "bb", 1, 2},               // non-overlapping hits
+        {"b a b a", 4, "a", "c", true, true, false, 2, "b c b c", 2, 3},        // from the caret, wrapping
+        {"b a b a", 4, "a", "c", false, true, false, 2, "b c b c", 6, 7},       // up: the hit after the caret last
+        {"cat catalog cat", 3, "cat", "dog", true, true, true, 2, "dog catalog dog", 0, 3},
+        {"one\ntwo one\n\none", 0, "one", "1\n", true, true, false, 3, "1\n\ntwo 1\n\n\n1\n", 11, 13},
+        {"a\nxa\nxa", 0, "a\nx", "", true, true, false, 2, "a", -1, -1},        // the hits hold line breaks
+        {"ONE one", 0, "one", "1", true, false, false, 2, "1 1", 2, 3},
+        {"none", 0, "zz", "y", true, true, false, 0, "none", -1, -1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " / " + c.what);
+        SCOPED_TRACE(std::string(c.text) + " / " + c.what + (c.down ? " down" : " up"));
         SetText(c.text, c.caret);
         const std::string with = c.with;
-        EXPECT_EQ(ctrl.ReplaceAll(c.what, &with, true, true, c.wholeWord), c.count);
+        EXPECT_EQ(ctrl.ReplaceAll(c.what, &with, c.down, c.matchCase, c.wholeWord), c.count);
         EXPECT_EQ(Text(), c.result);
+        int s, e;
+        ctrl.GetSelection(s, e);
+        if (c.selStart >= 0) {
+            EXPECT_EQ(s, c.selStart);
+            EXPECT_EQ(e, c.selEnd);
+            EXPECT_EQ(ctrl.GetCaret(), c.selEnd);
+        } else {
+            EXPECT_FALSE(ctrl.HasSelection());
+        }
+        if (!c.count) {
+            EXPECT_FALSE(ctrl.CanUndo());
+            continue;
+        }
+        EXPECT_TRUE(ctrl.IsModified());
+        ctrl.Undo();
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_FALSE(ctrl.CanUndo());
+        EXPECT_FALSE(ctrl.HasSelection());
+        ctrl.Redo();
+        EXPECT_EQ(Text(), c.result);
+        EXPECT_FALSE(ctrl.CanRedo());
     }
     SetText("abc");
     EXPECT_EQ(ctrl.ReplaceAll("b", nullptr, true, true, false), 0);
 }
 
-TEST_F(Search, ReplaceAllLeavesTheLastReplacementSelectedAndUndoesByStep)
+// more hits than the history holds records, on one line and on many
+TEST_F(Search, ReplaceAllOfManyHitsUndoesInOneStep)
 {
-    SetText("x one one one", 0);
-    const std::string r = "ONE";
-    ASSERT_EQ(ctrl.ReplaceAll("one", &r, true, true, false), 3);
-    EXPECT_EQ(Text(), "x ONE ONE ONE");
-    int s, e;
-    ctrl.GetSelection(s, e);
-    EXPECT_EQ(s, 10);
-    EXPECT_EQ(e, 13);
-    for (int i = 0; i < 3; ++i)
+    struct Case
+    {
+        int hits;
+        const char* piece;
+    } cases[] = {{1000, "abc "}, {1000, "abc\n"}, {100000, "abc "}, {100000, "abc\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hits) + " x " + c.piece);
+        std::string text = "--";
+        for (int i = 0; i < c.hits; ++i)
+            text += c.piece;
+        SetText(text, 0);
+        Type("x"); // an earlier step, which the Replace All must not take back
+        const std::string before = Text();
+        const std::string with = "\xC3\x84" "BC";
+        ASSERT_EQ(ctrl.ReplaceAll("abc", &with, true, true, false), c.hits);
+        std::string after = before;
+        for (size_t at = after.find("abc"); at != std::string::npos; at = after.find("abc", at + with.size()))
+            after.replace(at, 3, with);
+        EXPECT_EQ(Text(), after);
         ctrl.Undo();
-    EXPECT_EQ(Text(), "x one one one");
-    EXPECT_FALSE(ctrl.CanUndo());
+        EXPECT_EQ(Text(), before);
+        ctrl.Redo();
+        EXPECT_EQ(Text(), after);
+        ctrl.Undo();
+        ctrl.Undo();
+        EXPECT_EQ(Text(), text);
+    }
+}
+
+// breakpoints and other markers on lines after the hits stay with their text
+// when the replacements add or take away line breaks, through Undo and Redo
+TEST_F(Search, ReplaceAllMovesMarkersWithTheirLines)
+{
+    struct Case
+    {
+        const char* what;
+        const char* with;
+        int line, type;  // the marker, on "end"
+        int lineAfter;
+    } cases[] = {
+        {"a", "x\ny", 4, CEditMarker::kBreakpoint, 6},
+        {"a", "x\ny\n", 4, 2, 8},
+        {"a\n", "z", 4, CEditMarker::kBreakpoint, 2},
+        {"b", "c", 4, CEditMarker::kBreakpoint, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " -> " + c.with);
+        SetText("a\nb\na\nb\nend\n", 0);
+        ctrl.RemoveAllMarkers();
+        ctrl.ToggleMarker(c.line, c.type);
+        const std::string with = c.with;
+        ASSERT_EQ(ctrl.ReplaceAll(c.what, &with, true, true, false), 2);
+        auto markerLine = [&] {
+            for (const auto& m : ctrl.Markers())
+                if (m->m_nType == c.type)
+                    return m->m_nLine;
+            return -1;
+        };
+        EXPECT_EQ(markerLine(), c.lineAfter);
+        EXPECT_EQ(ctrl.LineFromOffset(int(Text().find("end"))), c.lineAfter);
+        ctrl.Undo();
+        EXPECT_EQ(markerLine(), c.line);
+        ctrl.Redo();
+        EXPECT_EQ(markerLine(), c.lineAfter);
+    }
+}
+
+// the horizontal range reaches a line that Replace All, its Undo or its Redo
+// made longer: End puts the caret inside the text area
+TEST_F(Search, ReplaceAllWidensTheHorizontalRange)
+{
+    SetText("x\nshort", 0);
+    const std::string with(300, 'w');
+    ASSERT_EQ(ctrl.ReplaceAll("x", &with, true, true, false), 1);
+    ASSERT_EQ(Text(), with + "\nshort");
+    auto endInView = [&] {
+        ctrl.SelectRange(-1, -1);
+        ctrl.SetCaretOffset(0, true, false);
+        ctrl.MoveLineEnd();
+        EXPECT_EQ(ctrl.GetCaret(), 300);
+        EXPECT_LE(ctrl.GetCaretPoint().x, ctrl.GetTextRect().right);
+        EXPECT_GE(ctrl.GetCaretPoint().x, ctrl.GetTextRect().left);
+    };
+    endInView();
+    ctrl.Undo();
+    ctrl.Redo();
+    endInView();
+    SetText(std::string(300, 'w') + "\nshort", 0);
+    const std::string x = "x";
+    ASSERT_EQ(ctrl.ReplaceAll(with, &x, true, true, false), 1);
+    ctrl.Undo();
+    endInView();
+}
+
+// Outline regions end where a deletion and an insertion per hit put them, and
+// where undoing those edits puts them again.
+TEST_F(Search, ReplaceAllMovesOutlineRegionsAsEditsDo)
+{
+    struct Case
+    {
+        const char* text;
+        int start, end, header; // the region
+        const char* what;
+        const char* with;
+    } cases[] = {
+        {"a {a\na} a\n", 2, 7, 0, "a", "bb"},       // hits before, inside and after
+        {"f(a) a\nend a", 4, 10, 4, "a", ""},         // in its header
+        {"x {a} y {a}", 2, 4, 0, "{a}", "z"},         // a hit holds the whole region
+        {"ab{c}\nab{c}", 2, 4, 0, "b{", "Q\n"},       // a hit cuts its start
+        {"a{cb}a{cb}", 1, 4, 0, "b}", "_"},           // and its end
+    };
+    auto regions = [](const CEditCtrl& c) {
+        std::vector<std::array<int, 3>> out;
+        for (const auto& n : c.m_OutlineRoot.Children())
+            out.push_back({n->m_nStart, n->m_nEnd, n->m_nHeaderLength});
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.what);
+        const std::string with = c.with;
+        SetText(c.text, 0);
+        ctrl.m_bOutlining = true;
+        ctrl.DeleteAllRegions();
+        ctrl.AddOutlineRegion(c.start, c.end, c.header, true, "...");
+        // the same edits one by one, last hit first
+        TestCtrl edits;
+        edits.Create(&sink, &measurer, EcRect{0, 0, kLeft + 80 * kCharW, 20 * kLineH});
+        edits.SetWindowText(c.text);
+        edits.m_bOutlining = true;
+        edits.AddOutlineRegion(c.start, c.end, c.header, true, "...");
+        std::vector<int> hits;
+        for (size_t at = std::string(c.text).find(c.what); at != std::string::npos;
+             at = std::string(c.text).find(c.what, at + std::strlen(c.what)))
+            hits.push_back(int(at));
+        for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+            edits.DeleteRange(*it, *it + int(std::strlen(c.what)), false);
+            edits.InsertText(with, *it, false);
+        }
+        ASSERT_EQ(ctrl.ReplaceAll(c.what, &with, true, true, false), int(hits.size()));
+        ASSERT_EQ(Text(), edits.GetText());
+        EXPECT_EQ(regions(ctrl), regions(edits));
+        EXPECT_EQ(ctrl.CountHiddenLines(), edits.CountHiddenLines());
+        ctrl.Undo();
+        for (size_t i = 0; i < 2 * hits.size(); ++i)
+            edits.Undo();
+        ASSERT_EQ(Text(), c.text);
+        EXPECT_EQ(regions(ctrl), regions(edits));
+        ctrl.Redo();
+        for (size_t i = 0; i < 2 * hits.size(); ++i)
+            edits.Redo();
+        ASSERT_EQ(Text(), edits.GetText());
+        EXPECT_EQ(regions(ctrl), regions(edits));
+    }
 }
 
 } // namespace

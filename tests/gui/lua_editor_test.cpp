@@ -578,6 +578,35 @@ TEST(LuaEditorWindow, SecondFindDoesNothingUntilTheDialogCloses)
     EXPECT_EQ(f.Title().back(), '*');
 }
 
+// Replace All of many hits in outlined code is one step for Ctrl+Z.
+TEST(LuaEditorWindow, ReplaceAllUndoesWithOneCtrlZ)
+{
+    EditorFixture f;
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += "function f" + std::to_string(i) + "(beta)\n\treturn beta\nend\n";
+    f.Type(text);
+    f.Edit().SetCaretOffset(0, true, false);
+    f.editor->EditWindow()->setFocus();
+    f.Key(Qt::Key_H, Qt::ControlModifier);
+    CFindReplaceDialog* dialog = f.editor->FindDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->FindEdit()->setText("beta");
+    dialog->ReplaceEdit()->setText("gamma\ndelta");
+    dialog->PressReplaceAll();
+    std::string replaced = text;
+    for (size_t at = replaced.find("beta"); at != std::string::npos; at = replaced.find("beta", at))
+        replaced.replace(at, 4, "gamma\ndelta");
+    EXPECT_EQ(f.Edit().GetText(), replaced);
+    dialog->reject();
+    QApplication::processEvents();
+    f.editor->EditWindow()->setFocus();
+    f.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.Edit().GetText(), text);
+    f.Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(f.Edit().GetText(), replaced);
+}
+
 // Find Next, Replace and Replace All through the dialog's own buttons and keys
 // go down from the caret and wrap at the end.
 TEST(LuaEditorWindow, FindAndReplaceGoDownFromTheCaret)
