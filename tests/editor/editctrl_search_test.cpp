@@ -123,6 +123,11 @@ TEST_F(Search, ReplaceAllIsOneUndoStep)
         {"one\ntwo one\n\none", 0, "one", "1\n", true, true, false, 3, "1\n\ntwo 1\n\n\n1\n", 11, 13},
         {"a\nxa\nxa", 0, "a\nx", "", true, true, false, 2, "a", -1, -1},        // the hits hold line breaks
         {"ONE one", 0, "one", "1", true, false, false, 2, "1 1", 2, 3},
+        // letters beyond ASCII in either case, and a stray byte, each hit replaced whole
+        {"GRÜßE grüße Grüsse", 0, "grüße", "hi", true, false, false, 2, "hi hi Grüsse", 3, 5},
+        {"Zürich caf\xE9 ZÜRICH", 0, "zürich", "Zü", true, false, false, 2, "Zü caf\xE9 Zü", 9, 12},
+        {"caf\xE9 CAFÉ", 0, "café", "x", true, false, false, 2, "x x", 2, 3},
+        {"caf\xE9 CAFÉ", 0, "café", "x", true, true, false, 1, "x CAFÉ", 0, 1},
         {"none", 0, "zz", "y", true, true, false, 0, "none", -1, -1},
     };
     for (const auto& c : cases) {
