@@ -11,54 +11,46 @@ int CEditCtrl::CharExtent(char32_t c) const
 {
     if (c < m_mapCharWidths.size()) {
         int& w = m_mapCharWidths[c];
-        if (w < 0)
+        if (w < 0) {
             w = m_pMeasurer ? m_pMeasurer->CharWidth(c) : 0;
+            m_nWidestByte = std::max(m_nWidestByte, w); // one byte: ASCII, or a stray byte
+        }
         return w;
     }
     const auto found = m_mapWideCharWidths.find(c);
     if (found != m_mapWideCharWidths.end())
         return found->second;
     const int w = m_pMeasurer ? m_pMeasurer->CharWidth(c) : 0;
-    if (m_pMeasurer)
+    if (m_pMeasurer) {
         m_mapWideCharWidths.emplace(c, w);
+        const int bytes = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        m_nWidestByte = std::max(m_nWidestByte, (w + bytes - 1) / bytes);
+    }
     return w;
 }
 
-int CEditCtrl::ScrollColumns(int start, int end) const
-{
-    const std::string& text = m_strText.Str();
-    int col = 0;
-    for (int i = std::max(start, 0); i < end && i < m_strText.Length(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[size_t(i)]);
-        if (c == '\t' && m_nTabWidth > 0) {
-            col += m_nTabWidth - col % m_nTabWidth;
-        } else if (c < 0x80) {
-            ++col;
-        } else {
-            const int n = editctrl::CharLength(text, size_t(i));
-            col += n >= 3 ? 2 : 1;
-            i += n - 1;
-        }
-    }
-    return col;
-}
-
 // The lines an insertion touched may now be the longest. A line is measured
-// only when its bytes and tabs could make it longer: no character takes more
-// columns than bytes.
+// only when its bytes and tabs could make it longer.
 void CEditCtrl::NoteLongLines(int start, int end)
 {
+    if (m_nCharWidth <= 0)
+        return; // no font yet: RecalcFontMetrics measures the text
     const std::string& text = m_strText.Str();
     const int from = m_strText.LineStart(m_strText.LineOf(start));
     const int to = TrueLineEnd(end, false);
-    const int spread = std::max(0, m_nTabWidth - 1);
+    const int perByte = std::max(m_nWidestByte, m_nCharWidth);
+    const int tabExtra = std::max(0, m_nTabStop - perByte);
+    // a special sequence is as wide as its image: no bound
+    const bool sequences = m_bSequenceImages && !m_lstSequences.empty();
     for (int line = from; line < to;) {
         const void* nl = std::memchr(text.data() + line, '\n', size_t(to - line));
         const int lineEnd = nl ? int(static_cast<const char*>(nl) - text.data()) : to;
-        const int bytes = lineEnd - line;
-        if (bytes + bytes * spread > m_nLongestLine &&
-            bytes + int(std::count(text.begin() + line, text.begin() + lineEnd, '\t')) * spread > m_nLongestLine)
-            m_nLongestLine = std::max(m_nLongestLine, ScrollColumns(line, lineEnd));
+        const int bound = (lineEnd - line) * perByte;
+        if (sequences || (bound + (lineEnd - line) * tabExtra > m_nLongestLineWidth &&
+                          bound + int(std::count(text.begin() + line, text.begin() + lineEnd, '\t')) * tabExtra >
+                              m_nLongestLineWidth))
+            m_nLongestLineWidth =
+                std::max(m_nLongestLineWidth, GetTabbedTextExtent(text.data() + line, lineEnd - line));
         line = lineEnd + 1;
     }
 }
@@ -150,6 +142,8 @@ bool CEditCtrl::PointFromOffset(int offset, EcPoint& pt, EcPoint* colLine, int* 
             else if (pt.x >= m_rcText.right - m_nCharWidth)
                 *wantedScroll = (pt.x - m_rcText.right) / m_nCharWidth + m_nFirstColumn +
                                 std::max(1, VisibleColumns() * m_nHScrollJump / 100);
+            // never past the point itself: it stays in the text area
+            *wantedScroll = std::clamp(*wantedScroll, 0, width / m_nCharWidth);
         }
     }
     return true;
@@ -282,7 +276,6 @@ bool CEditCtrl::SetCaretOffset(int offset, bool scroll, bool redraw)
     m_ptCaret = pt;
     bool moved = false, scrolled = false;
     if (scroll) {
-        wanted = std::clamp(wanted, 0, std::max(0, ColumnFromOffset(offset, false)));
         if (wanted != m_nFirstColumn && Scroll(0, 4, wanted)) {
             scrolled = true;
             PointFromOffset(offset, m_ptCaret);
@@ -318,8 +311,10 @@ void CEditCtrl::UpdateLayout()
 {
     m_rcText = m_rcClient;
     m_rcText.left += m_nMarkerMarginWidth;
-    if (m_bShowLineNumbers)
+    if (m_bShowLineNumbers) {
+        m_nLineNumberWidth = LineNumberMarginWidth();
         m_rcText.left += m_nLineNumberWidth;
+    }
     if (m_bShowOutlineMargin)
         m_rcText.left += m_nOutlineMarginWidth;
     UpdateScrollBars();
@@ -338,9 +333,15 @@ void CEditCtrl::UpdateScrollBars()
 {
     if (m_nCharWidth <= 0 || m_nLineHeight <= 0)
         return;
+    if (m_bShowLineNumbers && !m_printSaved.active && LineNumberMarginWidth() != m_nLineNumberWidth) {
+        // the last line's number has another count of digits
+        UpdateLayout(); // lays the bars out too
+        Repaint();
+        return;
+    }
     m_nHiddenLines = m_bOutlining && m_pOutline ? m_pOutline->HiddenLines() : 0;
     // room for the caret after the longest line
-    m_nHScrollMax = m_nLongestLine + 2;
+    m_nHScrollMax = (m_nLongestLineWidth + m_nCharWidth - 1) / m_nCharWidth + 2;
     m_nVScrollMax = m_nLineCount - m_nHiddenLines;
     if (m_strText.Length() > 0 && m_strText.At(m_strText.Length() - 1) != '\n')
         ++m_nVScrollMax;
@@ -367,6 +368,12 @@ void CEditCtrl::RecalcFontMetrics()
     m_nCharWidth = m_pMeasurer->MaxCharWidth();
     m_nAveCharWidth = m_pMeasurer->AveCharWidth();
     m_nTabStop = m_nTabWidth * std::max(CharExtent(' '), CharExtent('/'));
+    m_nWidestByte = m_nCharWidth;
+    if (!m_printSaved.active) {
+        // widths in the new font: every line measured again
+        m_nLongestLineWidth = 0;
+        NoteLongLines(0, m_strText.Length());
+    }
     if (m_pSink) {
         int w, h;
         GetCaretSize(w, h);
@@ -457,10 +464,22 @@ bool CEditCtrl::NextVisibleLine(int& line, int& count, int& offset) const
     return true;
 }
 
+int CEditCtrl::LineNumberMarginWidth() const
+{
+    int digits = 1;
+    for (int n = GetLineCount(); n >= 10; n /= 10)
+        ++digits;
+    int digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, CharExtent(c));
+    // the number stands 3 px clear of the text, 2 px of the markers
+    return std::max(m_nLineNumberMinWidth, digits * digit + 5);
+}
+
 void CEditCtrl::ShowLineNumbers(bool on, int width)
 {
     m_bShowLineNumbers = on;
-    m_nLineNumberWidth = width;
+    m_nLineNumberMinWidth = width;
     UpdateLayout();
     SetCaretOffset(m_nCaret, true, false);
     Repaint();
