@@ -610,9 +610,7 @@ protected:
     int m_nTabStop = 0;
     mutable std::array<int, 256> m_mapCharWidths;
     mutable std::unordered_map<char32_t, int> m_mapWideCharWidths; // the rest
-    // the widest pixels per byte of the characters measured so far: a line is
-    // no wider than its bytes times this, tabs aside
-    mutable int m_nWidestByte = 0;
+    int m_nAsciiWidth = 0; // the widest ASCII character
     // the longest line's width in pixels since the text was set or the font
     // changed (not lowered by deletions, so no edit has to measure every line)
     int m_nLongestLineWidth = 0;

@@ -11,26 +11,22 @@ int CEditCtrl::CharExtent(char32_t c) const
 {
     if (c < m_mapCharWidths.size()) {
         int& w = m_mapCharWidths[c];
-        if (w < 0) {
+        if (w < 0)
             w = m_pMeasurer ? m_pMeasurer->CharWidth(c) : 0;
-            m_nWidestByte = std::max(m_nWidestByte, w); // one byte: ASCII, or a stray byte
-        }
         return w;
     }
     const auto found = m_mapWideCharWidths.find(c);
     if (found != m_mapWideCharWidths.end())
         return found->second;
     const int w = m_pMeasurer ? m_pMeasurer->CharWidth(c) : 0;
-    if (m_pMeasurer) {
+    if (m_pMeasurer)
         m_mapWideCharWidths.emplace(c, w);
-        const int bytes = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-        m_nWidestByte = std::max(m_nWidestByte, (w + bytes - 1) / bytes);
-    }
     return w;
 }
 
-// The lines an insertion touched may now be the longest. A line is measured
-// only when its bytes and tabs could make it longer.
+// The lines an insertion touched may now be the longest. A line of ASCII
+// characters is measured only when its bytes at the widest ASCII character and
+// its tabs at a tab stop could make it longer; any other line is measured.
 void CEditCtrl::NoteLongLines(int start, int end)
 {
     if (m_nCharWidth <= 0)
@@ -38,17 +34,20 @@ void CEditCtrl::NoteLongLines(int start, int end)
     const std::string& text = m_strText.Str();
     const int from = m_strText.LineStart(m_strText.LineOf(start));
     const int to = TrueLineEnd(end, false);
-    const int perByte = std::max(m_nWidestByte, m_nCharWidth);
-    const int tabExtra = std::max(0, m_nTabStop - perByte);
-    // a special sequence is as wide as its image: no bound
+    const int tab = std::max(m_nTabStop, CharExtent(' '));
+    // a special sequence is as wide as its image
     const bool sequences = m_bSequenceImages && !m_lstSequences.empty();
     for (int line = from; line < to;) {
         const void* nl = std::memchr(text.data() + line, '\n', size_t(to - line));
         const int lineEnd = nl ? int(static_cast<const char*>(nl) - text.data()) : to;
-        const int bound = (lineEnd - line) * perByte;
-        if (sequences || (bound + (lineEnd - line) * tabExtra > m_nLongestLineWidth &&
-                          bound + int(std::count(text.begin() + line, text.begin() + lineEnd, '\t')) * tabExtra >
-                              m_nLongestLineWidth))
+        bool measure = sequences;
+        int tabs = 0;
+        for (int i = line; i < lineEnd && !measure; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[size_t(i)]);
+            tabs += c == '\t';
+            measure = c >= 0x80;
+        }
+        if (measure || (lineEnd - line - tabs) * m_nAsciiWidth + tabs * tab > m_nLongestLineWidth)
             m_nLongestLineWidth =
                 std::max(m_nLongestLineWidth, GetTabbedTextExtent(text.data() + line, lineEnd - line));
         line = lineEnd + 1;
@@ -368,7 +367,9 @@ void CEditCtrl::RecalcFontMetrics()
     m_nCharWidth = m_pMeasurer->MaxCharWidth();
     m_nAveCharWidth = m_pMeasurer->AveCharWidth();
     m_nTabStop = m_nTabWidth * std::max(CharExtent(' '), CharExtent('/'));
-    m_nWidestByte = m_nCharWidth;
+    m_nAsciiWidth = 0;
+    for (char32_t c = 0; c < 0x80; ++c)
+        m_nAsciiWidth = std::max(m_nAsciiWidth, CharExtent(c));
     if (!m_printSaved.active) {
         // widths in the new font: every line measured again
         m_nLongestLineWidth = 0;

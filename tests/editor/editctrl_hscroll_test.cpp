@@ -86,6 +86,51 @@ TEST(WideCharacters, CaretAndScrollRangeReachTheLineEnd)
     }
 }
 
+// Lines measured again as wider characters come in: typed over narrower ones
+// of as many bytes, in a new font, or fewer bytes wider than a longer ASCII line.
+TEST(WideCharacters, LinesGrowWiderWithoutGrowingLonger)
+{
+    const std::string euro = "\xE2\x82\xAC"; // narrow, three bytes as U+65E5
+    struct Row {
+        const char* name;
+        int wide;
+        std::function<void(WideView&)> edit;
+    } rows[] = {
+        {"typed over", 16, [&](WideView& v) {
+             std::string line;
+             for (int i = 0; i < 300; ++i)
+                 line += euro;
+             v.ctrl.SetWindowText("x\n" + line);
+             v.ctrl.SetCaretOffset(2, true, false);
+             v.ctrl.SetOverwrite(true);
+             for (int i = 0; i < 300; ++i)
+                 v.ctrl.OnChar(U'\u65E5');
+             v.ctrl.SetOverwrite(false);
+         }},
+        {"new font", 16, [&](WideView& v) {
+             v.ctrl.SetWindowText("x\n" + WideLine(300));
+             v.measurer.wide = 24;
+             v.ctrl.RecalcFontMetrics();
+         }},
+        {"typed after a longer ASCII line", 30, [&](WideView& v) {
+             v.ctrl.SetWindowText(std::string(500, 'w') + "\n");
+             v.ctrl.SetCaretOffset(501, true, false);
+             for (int i = 0; i < 150; ++i)
+                 v.ctrl.OnChar(U'\u65E5');
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WideView v(row.wide);
+        row.edit(v);
+        v.ctrl.SetCaretOffset(v.ctrl.GetTextLength(), true, false);
+        v.ctrl.OnKeyDown(vk::kHome, false, false);
+        v.ctrl.OnKeyDown(vk::kEnd, false, false);
+        EXPECT_EQ(v.ctrl.GetCaret(), v.ctrl.GetTextLength());
+        EXPECT_TRUE(v.CaretInView()) << "x " << v.ctrl.GetCaretPoint().x;
+    }
+}
+
 // A line of 300 characters made by each edit: End on it puts the caret in view.
 TEST_F(EditFixture, EveryEditThatLengthensALineWidensTheRange)
 {

@@ -334,6 +334,21 @@ TEST_F(WidgetFixture, LineNumbersOfAnyLengthAreDrawn)
     }
 }
 
+// The horizontal bar pages right until the longest line's end shows, no further.
+TEST_F(WidgetFixture, PagingRightStopsWhereTheLongestLineEnds)
+{
+    SetText(std::string(300, 'w') + "\nx");
+    QScrollBar* bar = widget->horizontalScrollBar();
+    for (int i = 0; i < 100; ++i) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const int end = ctrl.GetTabbedTextExtent(ctrl.GetText().data(), 300) - ctrl.GetFirstColumn() * ctrl.GetCharWidth();
+    EXPECT_GE(end, 0);
+    EXPECT_LE(end, ctrl.GetTextRect().Width());
+}
+
 // Ctrl+Z takes back a typed word whole, whatever its first letter: a key with
 // no code of its own (a letter beyond ASCII) or an input method's text.
 TEST_F(WidgetFixture, ATypedWordUndoesWholeWhateverItsLetters)

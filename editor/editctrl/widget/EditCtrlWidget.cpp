@@ -112,7 +112,9 @@ void CEditCtrlWidget::SetScrollBar(int bar, int max, int page, int pos)
     QScrollBar* sb = bar == 0 ? horizontalScrollBar() : verticalScrollBar();
     const bool needed = max > page;
     const QSignalBlocker block(sb);
-    sb->setRange(0, std::max(0, max - 1));
+    // the horizontal bar stops where the longest line's end shows at the right;
+    // the vertical one lets the last line reach the top
+    sb->setRange(0, std::max(0, bar == 0 ? max - page : max - 1));
     sb->setPageStep(std::max(1, page));
     sb->setSingleStep(1);
     sb->setValue(pos);
