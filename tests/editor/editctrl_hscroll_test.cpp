@@ -113,9 +113,9 @@ TEST(WideCharacters, LinesGrowWiderWithoutGrowingLonger)
              v.ctrl.RecalcFontMetrics();
          }},
         {"typed after a longer ASCII line", 30, [&](WideView& v) {
-             v.ctrl.SetWindowText(std::string(500, 'w') + "\n");
-             v.ctrl.SetCaretOffset(501, true, false);
-             for (int i = 0; i < 150; ++i)
+             v.ctrl.SetWindowText(std::string(1000, 'w') + "\n");
+             v.ctrl.SetCaretOffset(1001, true, false);
+             for (int i = 0; i < 300; ++i) // 900 bytes, 9000 px
                  v.ctrl.OnChar(U'\u65E5');
          }},
     };
