@@ -5,7 +5,27 @@
 #include "editor/editctrl/CodePage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+// whether a byte of first .. end is 0x80 or above, eight at a time
+bool HasHighByte(const char* first, const char* end)
+{
+    for (; end - first >= 8; first += 8) {
+        uint64_t w;
+        std::memcpy(&w, first, 8);
+        if (w & 0x8080808080808080ull)
+            return true;
+    }
+    for (; first < end; ++first)
+        if (static_cast<unsigned char>(*first) >= 0x80)
+            return true;
+    return false;
+}
+
+} // namespace
 
 int CEditCtrl::CharExtent(char32_t c) const
 {
@@ -40,16 +60,15 @@ void CEditCtrl::NoteLongLines(int start, int end)
     for (int line = from; line < to;) {
         const void* nl = std::memchr(text.data() + line, '\n', size_t(to - line));
         const int lineEnd = nl ? int(static_cast<const char*>(nl) - text.data()) : to;
-        bool measure = sequences;
-        int tabs = 0;
-        for (int i = line; i < lineEnd && !measure; ++i) {
-            const unsigned char c = static_cast<unsigned char>(text[size_t(i)]);
-            tabs += c == '\t';
-            measure = c >= 0x80;
+        const int bytes = lineEnd - line;
+        bool measure = sequences || bytes * m_nAsciiWidth > m_nLongestLineWidth ||
+                       HasHighByte(text.data() + line, text.data() + lineEnd);
+        if (!measure) {
+            const int tabs = int(std::count(text.begin() + line, text.begin() + lineEnd, '\t'));
+            measure = (bytes - tabs) * m_nAsciiWidth + tabs * tab > m_nLongestLineWidth;
         }
-        if (measure || (lineEnd - line - tabs) * m_nAsciiWidth + tabs * tab > m_nLongestLineWidth)
-            m_nLongestLineWidth =
-                std::max(m_nLongestLineWidth, GetTabbedTextExtent(text.data() + line, lineEnd - line));
+        if (measure)
+            m_nLongestLineWidth = std::max(m_nLongestLineWidth, GetTabbedTextExtent(text.data() + line, bytes));
         line = lineEnd + 1;
     }
 }
