@@ -12,7 +12,7 @@ enum : int {
     kSubtract = 109, kDecimal = 110, kDivide = 111, kF1 = 112, kF24 = 135, kNumLock = 144,
     kScroll = 145, kOemSemicolon = 186, kOemPlus = 187, kOemComma = 188, kOemMinus = 189,
     kOemPeriod = 190, kOemSlash = 191, kOemTilde = 192, kOemOpenBracket = 219,
-    kOemBackslash = 220, kOemCloseBracket = 221, kOemQuote = 222,
+    kOemBackslash = 220, kOemCloseBracket = 221, kOemQuote = 222, kProcessKey = 229,
 };
 } // namespace vk
 

@@ -67,7 +67,7 @@ void CEditCtrl::SetWindowText(const std::string& text)
     m_nFirstLine = 0;
     m_nHiddenAbove = 0;
     m_nFirstColumn = 0;
-    m_nLongestLine = 0;
+    m_nLongestLineWidth = 0;
     UpdateScrollBars();
     if (!text.empty())
         InsertText(text, 0, false, true, false);
@@ -135,7 +135,8 @@ void CEditCtrl::TextReplaceChar(int offset, const std::string& ch)
 {
     const int old = NextCharOffset(offset) - offset;
     if (old == int(ch.size())) {
-        m_strText.Replace(offset, old, ch); // no wider: the same bytes, no tab
+        m_strText.Replace(offset, old, ch); // the same bytes, no tab
+        NoteLongLines(offset, offset);     // but maybe a wider character
         return;
     }
     OnOutlineTextDeleted(offset, offset + old);

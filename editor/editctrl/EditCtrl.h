@@ -511,7 +511,7 @@ public:
     bool m_bCrLfClipboard = true;
     int m_nLineSpacing = 1;
     int m_nMarkerMarginWidth = 20;
-    int m_nLineNumberWidth = 40;
+    int m_nLineNumberWidth = 40; // in use: grows with the line count's digits
     int m_nOutlineMarginWidth = 20;
     int m_nIndentWidth = 4;
     int m_nTabWidth = 4;
@@ -566,10 +566,10 @@ protected:
     bool CollapsedAt(int offset, EcCollapsedRegion& region) const;
     bool IsDelimiter(char c) const;
     bool IsSpecial(char c) const;
-    // the columns the horizontal scroll range gives the line start .. end
-    // (a character of three or four bytes may be wide: two)
-    int ScrollColumns(int start, int end) const;
+    // the lines holding start .. end may now be the longest
     void NoteLongLines(int start, int end);
+    // the margin that holds the last line's number, at least the width asked
+    int LineNumberMarginWidth() const;
     void Repaint() { RedrawLines(0, -1); }
     void PlaceSystemCaret();
     void MarkersChanged();
@@ -632,9 +632,11 @@ protected:
     int m_nTabStop = 0;
     mutable std::array<int, 256> m_mapCharWidths;
     mutable std::unordered_map<char32_t, int> m_mapWideCharWidths; // the rest
-    // the longest line's scroll columns since the text was set (not lowered by
-    // deletions, so no edit has to measure every line)
-    int m_nLongestLine = 0;
+    int m_nAsciiWidth = 0; // the widest ASCII character
+    // the longest line's width in pixels since the text was set or the font
+    // changed (not lowered by deletions, so no edit has to measure every line)
+    int m_nLongestLineWidth = 0;
+    int m_nLineNumberMinWidth = 40; // as ShowLineNumbers asked
     // the last answer of WholeTextBlockAt: it holds for every offset from
     // `floor` to `offset` while the text and the block stay as they are
     struct WholeBlockAnswer {

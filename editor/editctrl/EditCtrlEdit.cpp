@@ -138,7 +138,6 @@ int CEditCtrl::InsertTextLines(const std::string& text, int offset, bool redraw)
     s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
     const int column = ColumnFromOffset(offset, false);
     int line = m_strText.LineOf(offset);
-    bool appended = false;
     size_t pos = 0;
     while (pos <= s.size()) {
         size_t nl = s.find('\n', pos);
@@ -166,15 +165,13 @@ int CEditCtrl::InsertTextLines(const std::string& text, int offset, bool redraw)
                 OnOutlineTextInserted(at, at + int(piece.size()));
                 ReparseOutline(at, int(piece.size()));
                 NotifyChange(at, piece, 0);
-                appended = true;
             }
         }
         ++line;
     }
     CloseUndoChain(); // the pieces undo as one step
     m_bModified = true;
-    if (appended)
-        UpdateScrollBars();
+    UpdateScrollBars(); // lines longer or more of them
     if (redraw)
         Repaint();
     return 1;

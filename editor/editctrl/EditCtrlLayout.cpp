@@ -5,7 +5,27 @@
 #include "editor/editctrl/CodePage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+// whether a byte of first .. end is 0x80 or above, eight at a time
+bool HasHighByte(const char* first, const char* end)
+{
+    for (; end - first >= 8; first += 8) {
+        uint64_t w;
+        std::memcpy(&w, first, 8);
+        if (w & 0x8080808080808080ull)
+            return true;
+    }
+    for (; first < end; ++first)
+        if (static_cast<unsigned char>(*first) >= 0x80)
+            return true;
+    return false;
+}
+
+} // namespace
 
 int CEditCtrl::CharExtent(char32_t c) const
 {
@@ -24,41 +44,31 @@ int CEditCtrl::CharExtent(char32_t c) const
     return w;
 }
 
-int CEditCtrl::ScrollColumns(int start, int end) const
-{
-    const std::string& text = m_strText.Str();
-    int col = 0;
-    for (int i = std::max(start, 0); i < end && i < m_strText.Length(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[size_t(i)]);
-        if (c == '\t' && m_nTabWidth > 0) {
-            col += m_nTabWidth - col % m_nTabWidth;
-        } else if (c < 0x80) {
-            ++col;
-        } else {
-            const int n = editctrl::CharLength(text, size_t(i));
-            col += n >= 3 ? 2 : 1;
-            i += n - 1;
-        }
-    }
-    return col;
-}
-
-// The lines an insertion touched may now be the longest. A line is measured
-// only when its bytes and tabs could make it longer: no character takes more
-// columns than bytes.
+// The lines an insertion touched may now be the longest. A line of ASCII
+// characters is measured only when its bytes at the widest ASCII character and
+// its tabs at a tab stop could make it longer; any other line is measured.
 void CEditCtrl::NoteLongLines(int start, int end)
 {
+    if (m_nCharWidth <= 0)
+        return; // no font yet: RecalcFontMetrics measures the text
     const std::string& text = m_strText.Str();
     const int from = m_strText.LineStart(m_strText.LineOf(start));
     const int to = TrueLineEnd(end, false);
-    const int spread = std::max(0, m_nTabWidth - 1);
+    const int tab = std::max(m_nTabStop, CharExtent(' '));
+    // a special sequence is as wide as its image
+    const bool sequences = m_bSequenceImages && !m_lstSequences.empty();
     for (int line = from; line < to;) {
         const void* nl = std::memchr(text.data() + line, '\n', size_t(to - line));
         const int lineEnd = nl ? int(static_cast<const char*>(nl) - text.data()) : to;
         const int bytes = lineEnd - line;
-        if (bytes + bytes * spread > m_nLongestLine &&
-            bytes + int(std::count(text.begin() + line, text.begin() + lineEnd, '\t')) * spread > m_nLongestLine)
-            m_nLongestLine = std::max(m_nLongestLine, ScrollColumns(line, lineEnd));
+        bool measure = sequences || bytes * m_nAsciiWidth > m_nLongestLineWidth ||
+                       HasHighByte(text.data() + line, text.data() + lineEnd);
+        if (!measure) {
+            const int tabs = int(std::count(text.begin() + line, text.begin() + lineEnd, '\t'));
+            measure = (bytes - tabs) * m_nAsciiWidth + tabs * tab > m_nLongestLineWidth;
+        }
+        if (measure)
+            m_nLongestLineWidth = std::max(m_nLongestLineWidth, GetTabbedTextExtent(text.data() + line, bytes));
         line = lineEnd + 1;
     }
 }
@@ -150,6 +160,8 @@ bool CEditCtrl::PointFromOffset(int offset, EcPoint& pt, EcPoint* colLine, int* 
             else if (pt.x >= m_rcText.right - m_nCharWidth)
                 *wantedScroll = (pt.x - m_rcText.right) / m_nCharWidth + m_nFirstColumn +
                                 std::max(1, VisibleColumns() * m_nHScrollJump / 100);
+            // never past the point itself: it stays in the text area
+            *wantedScroll = std::clamp(*wantedScroll, 0, width / m_nCharWidth);
         }
     }
     return true;
@@ -282,7 +294,6 @@ bool CEditCtrl::SetCaretOffset(int offset, bool scroll, bool redraw)
     m_ptCaret = pt;
     bool moved = false, scrolled = false;
     if (scroll) {
-        wanted = std::clamp(wanted, 0, std::max(0, ColumnFromOffset(offset, false)));
         if (wanted != m_nFirstColumn && Scroll(0, 4, wanted)) {
             scrolled = true;
             PointFromOffset(offset, m_ptCaret);
@@ -318,8 +329,10 @@ void CEditCtrl::UpdateLayout()
 {
     m_rcText = m_rcClient;
     m_rcText.left += m_nMarkerMarginWidth;
-    if (m_bShowLineNumbers)
+    if (m_bShowLineNumbers) {
+        m_nLineNumberWidth = LineNumberMarginWidth();
         m_rcText.left += m_nLineNumberWidth;
+    }
     if (m_bShowOutlineMargin)
         m_rcText.left += m_nOutlineMarginWidth;
     UpdateScrollBars();
@@ -338,9 +351,15 @@ void CEditCtrl::UpdateScrollBars()
 {
     if (m_nCharWidth <= 0 || m_nLineHeight <= 0)
         return;
+    if (m_bShowLineNumbers && !m_printSaved.active && LineNumberMarginWidth() != m_nLineNumberWidth) {
+        // the last line's number has another count of digits
+        UpdateLayout(); // lays the bars out too
+        Repaint();
+        return;
+    }
     m_nHiddenLines = m_bOutlining && m_pOutline ? m_pOutline->HiddenLines() : 0;
     // room for the caret after the longest line
-    m_nHScrollMax = m_nLongestLine + 2;
+    m_nHScrollMax = (m_nLongestLineWidth + m_nCharWidth - 1) / m_nCharWidth + 2;
     m_nVScrollMax = m_nLineCount - m_nHiddenLines;
     if (m_strText.Length() > 0 && m_strText.At(m_strText.Length() - 1) != '\n')
         ++m_nVScrollMax;
@@ -367,6 +386,14 @@ void CEditCtrl::RecalcFontMetrics()
     m_nCharWidth = m_pMeasurer->MaxCharWidth();
     m_nAveCharWidth = m_pMeasurer->AveCharWidth();
     m_nTabStop = m_nTabWidth * std::max(CharExtent(' '), CharExtent('/'));
+    m_nAsciiWidth = 0;
+    for (char32_t c = 0; c < 0x80; ++c)
+        m_nAsciiWidth = std::max(m_nAsciiWidth, CharExtent(c));
+    if (!m_printSaved.active) {
+        // widths in the new font: every line measured again
+        m_nLongestLineWidth = 0;
+        NoteLongLines(0, m_strText.Length());
+    }
     if (m_pSink) {
         int w, h;
         GetCaretSize(w, h);
@@ -457,10 +484,22 @@ bool CEditCtrl::NextVisibleLine(int& line, int& count, int& offset) const
     return true;
 }
 
+int CEditCtrl::LineNumberMarginWidth() const
+{
+    int digits = 1;
+    for (int n = GetLineCount(); n >= 10; n /= 10)
+        ++digits;
+    int digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, CharExtent(c));
+    // the number stands 3 px clear of the text, 2 px of the markers
+    return std::max(m_nLineNumberMinWidth, digits * digit + 5);
+}
+
 void CEditCtrl::ShowLineNumbers(bool on, int width)
 {
     m_bShowLineNumbers = on;
-    m_nLineNumberWidth = width;
+    m_nLineNumberMinWidth = width;
     UpdateLayout();
     SetCaretOffset(m_nCaret, true, false);
     Repaint();

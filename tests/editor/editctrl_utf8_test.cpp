@@ -20,9 +20,10 @@ class Utf8Text : public EditFixture
 {
 protected:
     void Key(unsigned vk, bool shift = false, bool control = false) { ctrl.OnKeyDown(vk, shift, control); }
+    // a letter's key, else the key code the widget gives a character without one
     void Char(char32_t c)
     {
-        ctrl.NoteKeyDown(c < 0x80 && c >= 'a' && c <= 'z' ? unsigned(c - 'a' + 'A') : 0xE5);
+        ctrl.NoteKeyDown(c < 0x80 && c >= 'a' && c <= 'z' ? unsigned(c - 'a' + 'A') : unsigned(vk::kProcessKey));
         ctrl.OnChar(c);
     }
     void UndoAll()

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPaintEngine>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -302,24 +304,98 @@ TEST_F(WidgetFixture, BreakpointIsRedAndYellowWhenActive)
     EXPECT_EQ(QColor(Grab().pixel(centre.x(), lh / 2)), QColor(Grab().pixel(2, lh / 2))); // no marker on line 0
 }
 
-TEST_F(WidgetFixture, LineNumberTooWideIsNotDrawn)
+TEST_F(WidgetFixture, LineNumbersOfAnyLengthAreDrawn)
 {
-    SetText(Lines(12));
-    const int digit = QFontMetrics(widget->EditFont()).horizontalAdvance('9');
-    ctrl.ShowLineNumbers(true, digit + 5); // one digit fits, two do not
-    const QImage img = Grab();
-    const int left = ctrl.m_nMarkerMarginWidth, right = left + ctrl.m_nLineNumberWidth - 3;
-    auto inked = [&](int line) {
-        const int lh = ctrl.GetLineHeight();
-        int n = 0;
-        for (int y = line * lh; y < (line + 1) * lh; ++y)
-            for (int x = left; x < right; ++x)
-                if (qRed(img.pixel(x, y)) < 250)
-                    ++n;
-        return n;
+    QFont font("DejaVu Sans Mono");
+    font.setPixelSize(16); // five digits do not fit in 45 px
+    widget->SetEditFont(font);
+    const QFontMetrics fm(widget->EditFont());
+    for (const int lines : {9, 9999, 10000, 1000000}) {
+        SCOPED_TRACE(lines);
+        SetText(std::string(size_t(lines - 1), '\n'));
+        ctrl.ShowLineNumbers(true, 45);
+        ctrl.MoveDocumentEnd();
+        const int margin = ctrl.m_nLineNumberWidth;
+        EXPECT_GE(margin, 45);
+        EXPECT_GE(margin - 3, fm.horizontalAdvance(QString::number(lines)));
+        EXPECT_EQ(ctrl.GetTextRect().left, ctrl.m_nMarkerMarginWidth + margin);
+        // the last line's number is drawn in the margin, the text area clear of it
+        const QImage img = Grab();
+        const int lh = ctrl.GetLineHeight(), row = ctrl.GetCaretPoint().y;
+        int leftmost = -1;
+        for (int x = ctrl.m_nMarkerMarginWidth; x < ctrl.GetTextRect().left - 3 && leftmost < 0; ++x)
+            for (int y = row; y < row + lh; ++y)
+                if (qRed(img.pixel(x, y)) < 250) {
+                    leftmost = x;
+                    break;
+                }
+        ASSERT_GE(leftmost, 0) << "no number drawn";
+        EXPECT_LE(leftmost, ctrl.GetTextRect().left - 3 - fm.horizontalAdvance(QString::number(lines)) + fm.horizontalAdvance(QChar(0x30)) / 2);
+    }
+}
+
+// The horizontal bar pages right until the longest line's end shows, no further.
+TEST_F(WidgetFixture, PagingRightStopsWhereTheLongestLineEnds)
+{
+    SetText(std::string(300, 'w') + "\nx");
+    QScrollBar* bar = widget->horizontalScrollBar();
+    for (int i = 0; i < 100; ++i) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const int end = ctrl.GetTabbedTextExtent(ctrl.GetText().data(), 300) - ctrl.GetFirstColumn() * ctrl.GetCharWidth();
+    EXPECT_GE(end, 0);
+    EXPECT_LE(end, ctrl.GetTextRect().Width());
+}
+
+// Ctrl+Z takes back a typed word whole, whatever its first letter: a key with
+// no code of its own (a letter beyond ASCII) or an input method's text.
+TEST_F(WidgetFixture, ATypedWordUndoesWholeWhateverItsLetters)
+{
+    auto key = [&](int code, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QApplication::sendEvent(widget, &release);
     };
-    EXPECT_GT(inked(8), 0);  // "9"
-    EXPECT_EQ(inked(9), 0);  // "10" left out, not cut
+    auto commit = [&](const QString& text) {
+        QInputMethodEvent e;
+        e.setCommitString(text);
+        QApplication::sendEvent(widget, &e);
+    };
+    const QString ue = QString::fromUtf8("\xC3\xBC");
+    struct Case {
+        const char* name;
+        std::function<void()> typeU; // the word's first letter
+        std::string word;
+    } cases[] = {
+        {"u", [&] { key(Qt::Key_U, "u"); }, "uber"},
+        {"u umlaut, unknown key", [&] { key(Qt::Key_unknown, ue); }, "\xC3\xBC" "ber"},
+        {"u umlaut, no key", [&] { key(0, ue); }, "\xC3\xBC" "ber"},
+        {"u umlaut, input method", [&] { commit(ue); }, "\xC3\xBC" "ber"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText("", 0);
+        key(Qt::Key_A, "a");
+        key(Qt::Key_Space, " ");
+        c.typeU();
+        key(Qt::Key_B, "b");
+        key(Qt::Key_E, "e");
+        key(Qt::Key_R, "r");
+        EXPECT_EQ(ctrl.GetText(), "a " + c.word);
+        ctrl.Undo(); // what Ctrl+Z does
+        EXPECT_EQ(ctrl.GetText(), "a ");
+        ctrl.Undo();
+        EXPECT_EQ(ctrl.GetText(), "a");
+    }
+    // a word committed by an input method at once undoes as typed keys do
+    SetText("", 0);
+    key(Qt::Key_A, "a");
+    commit(QString::fromUtf8(" \xC3\xBC" "ber"));
+    ctrl.Undo();
+    EXPECT_EQ(ctrl.GetText(), "a ");
 }
 
 TEST_F(WidgetFixture, LuaSettingsColourAKeyword)

@@ -112,7 +112,9 @@ void CEditCtrlWidget::SetScrollBar(int bar, int max, int page, int pos)
     QScrollBar* sb = bar == 0 ? horizontalScrollBar() : verticalScrollBar();
     const bool needed = max > page;
     const QSignalBlocker block(sb);
-    sb->setRange(0, std::max(0, max - 1));
+    // the horizontal bar stops where the longest line's end shows at the right;
+    // the vertical one lets the last line reach the top
+    sb->setRange(0, std::max(0, bar == 0 ? max - page : max - 1));
     sb->setPageStep(std::max(1, page));
     sb->setSingleStep(1);
     sb->setValue(pos);
@@ -289,23 +291,29 @@ void CEditCtrlWidget::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (!e->text().isEmpty() && !(ctrl && !(e->modifiers() & Qt::AltModifier))) {
-        TypeText(e->text());
+        TypeText(e->text(), vk != 0);
         e->accept();
         return;
     }
     e->ignore();
 }
 
-void CEditCtrlWidget::TypeText(const QString& text)
+void CEditCtrlWidget::TypeText(const QString& text, bool keyNoted)
 {
-    for (const char32_t c : text.toUcs4())
+    for (const char32_t c : text.toUcs4()) {
+        // a character with no key code of its own (a letter beyond ASCII, an
+        // input method's text) comes as an input method's key: undo groups
+        // typed characters by the keys before them
+        if (!keyNoted)
+            m_ctrl.NoteKeyDown(c < 0x80 ? unsigned(c) : unsigned(platform::vk::kProcessKey));
         m_ctrl.OnChar(c);
+    }
 }
 
 void CEditCtrlWidget::inputMethodEvent(QInputMethodEvent* e)
 {
     if (!e->commitString().isEmpty())
-        TypeText(e->commitString());
+        TypeText(e->commitString(), false);
     e->accept();
 }
 

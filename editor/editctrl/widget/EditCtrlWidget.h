@@ -80,7 +80,8 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
-    void TypeText(const QString& text);
+    // keyNoted: the key that typed it was handed to the control
+    void TypeText(const QString& text, bool keyNoted);
     void DragTo(QPoint pt);
     void AutoScrollTick();
     // the drag select is over: its release was lost, or the focus went away
