@@ -124,6 +124,14 @@ struct EditorFixture {
         QTest::keyClick(editor->EditWindow(), Qt::Key(key), mods);
     }
     std::string Title() const { return editor->windowTitle().toStdString(); }
+    // the desktop's own boxes, Lua/q.lua loaded and typed into (modified)
+    void TypeIntoLoadedFile()
+    {
+        editor->SetUi(MakeDesktopLuaEditorUi());
+        folder.Write("Lua/q.lua", "old = 1\n");
+        ASSERT_TRUE(editor->LoadFile(Path("Lua/q.lua")));
+        Type("new = 2\n");
+    }
     std::string Path(const char* name) const { return folder.Path() + "/" + name; }
 };
 
@@ -427,10 +435,7 @@ TEST(LuaEditorWindow, LoadQuestionCancelsOnEscAndCloseBox)
     for (const bool esc : {true, false}) {
         SCOPED_TRACE(esc ? "Esc" : "close box");
         EditorFixture f;
-        f.editor->SetUi(MakeDesktopLuaEditorUi());
-        f.folder.Write("Lua/q.lua", "old = 1\n");
-        ASSERT_TRUE(f.editor->LoadFile(f.Path("Lua/q.lua")));
-        f.Type("new = 2\n");
+        ASSERT_NO_FATAL_FAILURE(f.TypeIntoLoadedFile());
         const std::string text = f.Edit().GetText();
         xinput::Steps steps([] { xinput::Steps::RejectModals(); });
         QPointer<QDialog> box;
@@ -758,10 +763,7 @@ TEST(LuaEditorWindow, SaveQuestionWaitsForYesOrNo)
     for (const char* answer : {"n", "y"}) {
         SCOPED_TRACE(answer);
         EditorFixture f;
-        f.editor->SetUi(MakeDesktopLuaEditorUi());
-        f.folder.Write("Lua/q.lua", "old = 1\n");
-        ASSERT_TRUE(f.editor->LoadFile(f.Path("Lua/q.lua")));
-        f.Type("new = 2\n");
+        ASSERT_NO_FATAL_FAILURE(f.TypeIntoLoadedFile());
         const std::string text = f.Edit().GetText();
         QSignalSpy finished(f.editor.get(), &CLuaEditor::Finished);
         xinput::Steps steps([&] {
