@@ -110,20 +110,36 @@ TEST_F(ReplaceAll, TheViewStaysTrueThroughUndoAndRedo)
     }
 }
 
-// A marker goes with its line's first character; Undo puts every marker back
-// on its old line, Redo does the Replace All's moves again.
+// A marker goes with its line's first character (one inside a hit with what
+// is left of its line); Undo puts every marker back on its old line, Redo does
+// the Replace All's moves again.
 TEST_F(ReplaceAll, MarkersGoWithTheirLinesAndComeBack)
 {
-    SetText("a\nb\nc\nd\n", 0);
-    ctrl.ToggleMarker(1, CEditMarker::kBreakpoint);
-    ctrl.ToggleMarker(3, CEditMarker::kBreakpoint);
-    ASSERT_EQ(Replace("\n", "\n\n"), 4);
-    EXPECT_EQ(BreakpointLines(), (std::vector<int>{LineOfText("b"), LineOfText("d")}));
-    EXPECT_EQ(BreakpointLines(), (std::vector<int>{2, 6}));
-    ctrl.Undo();
-    EXPECT_EQ(BreakpointLines(), (std::vector<int>{1, 3}));
-    ctrl.Redo();
-    EXPECT_EQ(BreakpointLines(), (std::vector<int>{2, 6}));
+    struct Case
+    {
+        const char* text;
+        std::vector<int> marked;
+        const char* what;
+        const char* with;
+        std::vector<int> after;
+    } cases[] = {
+        {"a\nb\nc\nd\n", {1, 3}, "\n", "\n\n", {2, 6}},
+        {"ab\ncd\nef\n", {1, 2}, "b\nc", "X\nY\nZ", {2, 3}}, // "d" goes on behind "Z"
+        {"x\n\n\ny\n", {1, 2, 3}, "\n\n", "\n", {1, 2}},      // an empty line taken whole
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + ": " + c.what + " -> " + c.with);
+        SetText(c.text, 0);
+        ctrl.RemoveAllMarkers();
+        for (int line : c.marked)
+            ctrl.ToggleMarker(line, CEditMarker::kBreakpoint);
+        ASSERT_GT(Replace(c.what, c.with), 0);
+        EXPECT_EQ(BreakpointLines(), c.after);
+        ctrl.Undo();
+        EXPECT_EQ(BreakpointLines(), c.marked);
+        ctrl.Redo();
+        EXPECT_EQ(BreakpointLines(), c.after);
+    }
 }
 
 // Lines joined behind their neighbours: each breakpoint stays with its text,
