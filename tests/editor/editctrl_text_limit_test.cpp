@@ -39,6 +39,7 @@ protected:
     void Prepare(const Case& c, int limit)
     {
         ctrl.m_nMaxTextLength = limit;
+        ctrl.m_nIndentWidth = 4;
         ctrl.SetOverwrite(false);
         SetText(c.text, c.selEnd);
         ctrl.RemoveAllMarkers();
@@ -63,8 +64,13 @@ TEST_F(TextLimit, EveryPathThatAddsTextAsksFirst)
         {"Enter on an indented line", "    x\ndef\n", 5, 5, 5, [](TestCtrl& c, FakeClipboard&) { return Key(c, 13); }},
         {"Enter over a selection", "  ab\ndef\n", 3, 4, 2, [](TestCtrl& c, FakeClipboard&) { return Key(c, 13); }},
         {"Tab", "abc\ndef\n", 1, 1, 1, [](TestCtrl& c, FakeClipboard&) { return Key(c, 9); }},
-        {"Tab over a selection in a line", "abc\ndef\n", 1, 3, -1,
-         [](TestCtrl& c, FakeClipboard&) { return Key(c, 9); }},
+        {"Tab over a selection in a line", "abc\ndef\n", 1, 2, 1,
+         [](TestCtrl& c, FakeClipboard&) {
+             c.m_nIndentWidth = 8; // two tabs
+             return Key(c, 9);
+         }},
+        {"typing over a longer selection", "abc\ndef\n", 0, 2, -1,
+         [](TestCtrl& c, FakeClipboard&) { c.OnChar(U'x'); return 1; }},
         {"Tab over selected lines", "abc\ndef\nghi\n", 0, 8, 2,
          [](TestCtrl& c, FakeClipboard&) { return Key(c, 9); }},
         {"paste", "abc\ndef\n", 1, 1, 3, [](TestCtrl& c, FakeClipboard& p) { return Paste(c, p, "xyz", false); }},
@@ -88,8 +94,8 @@ TEST_F(TextLimit, EveryPathThatAddsTextAsksFirst)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int length = int(std::string(c.text).size());
-        if (c.grows < 0) { // takes away more than it brings: never refused
-            Prepare(c, length);
+        if (c.grows < 0) { // takes away more than it brings: never refused, even past the limit
+            Prepare(c, length - 1);
             c.edit(ctrl, clipboard);
             EXPECT_EQ(TooLong(), 0);
             EXPECT_NE(Text(), c.text);
