@@ -38,10 +38,11 @@ protected:
     long TooLong() const { return std::count(ctrl.errors.begin(), ctrl.errors.end(), CEditCtrl::errTextTooLong); }
     void Prepare(const Case& c, int limit)
     {
-        ctrl.m_nMaxTextLength = limit;
+        ctrl.m_nMaxTextLength = CEditCtrl::kMaxTextLength;
         ctrl.m_nIndentWidth = 4;
         ctrl.SetOverwrite(false);
         SetText(c.text, c.selEnd);
+        ctrl.m_nMaxTextLength = limit;
         ctrl.RemoveAllMarkers();
         ctrl.ToggleMarker(1, CEditMarker::kBreakpoint);
         if (c.selStart != c.selEnd)
@@ -135,4 +136,16 @@ TEST_F(TextLimit, UndoAndRedoAreNotRefused)
     ASSERT_TRUE(ctrl.Redo());
     EXPECT_EQ(Text(), "abc\ndefgh");
     EXPECT_EQ(TooLong(), 0);
+}
+
+// A whole text too long to hold is refused, and the text shown stays.
+TEST_F(TextLimit, AWholeTextTooLongLeavesTheTextAsItWas)
+{
+    SetText("old\n", 0);
+    ctrl.m_nMaxTextLength = 6;
+    ctrl.SetWindowText("1234567");
+    EXPECT_EQ(Text(), "old\n");
+    EXPECT_EQ(ctrl.LastError(), CEditCtrl::errTextTooLong);
+    ctrl.SetWindowText("123456");
+    EXPECT_EQ(Text(), "123456");
 }
