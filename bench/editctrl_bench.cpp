@@ -5,6 +5,7 @@
 
 #include "editor/editctrl/EditCtrl.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -185,6 +186,25 @@ void BM_FindAllHits(benchmark::State& state)
     state.counters["hits"] = hits;
 }
 
+// Replace All of every line break of 100 000 lines ("\n" -> "\n\n") and its
+// Undo, with as many breakpoints as the argument spread over the lines: the
+// markers should cost little beside the text
+void BM_ReplaceAllLineBreaksAndUndo(benchmark::State& state)
+{
+    Editor ed(100000);
+    const int breakpoints = int(state.range(0));
+    for (int i = 0; i < breakpoints; ++i)
+        ed.ctrl.ToggleMarker(i * (100000 / std::max(1, breakpoints)), CEditMarker::kBreakpoint);
+    const std::string with = "\n\n";
+    for (auto _ : state) {
+        ed.ctrl.SetCaretOffset(0, true, false);
+        benchmark::DoNotOptimize(ed.ctrl.ReplaceAll("\n", &with, true, true, false));
+        ed.ctrl.Undo(true, true);
+    }
+    if (ed.ctrl.Markers().size() != size_t(breakpoints))
+        state.SkipWithError("breakpoints lost");
+}
+
 // one repaint of the bottom page below many block starts ("--[[") that stand
 // inside strings, so that the search for an open block skips each of them: the
 // time must not grow with their number
@@ -253,3 +273,4 @@ BENCHMARK(BM_MoveDown1000)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::
 BENCHMARK(BM_WordMovement)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAllHits)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllLineBreaksAndUndo)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);

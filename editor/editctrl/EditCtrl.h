@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <list>
 #include <memory>
@@ -26,7 +27,9 @@
 
 // The hits of one Replace All: their offsets in the text before (ascending,
 // apart), their old bytes one after another (`lengths` each) and the one
-// replacement; `last` is the hit replaced last, left selected.
+// replacement; `last` is the hit replaced last, left selected. For its Undo,
+// where the Replace All put each marker and the markers it removed (on their
+// lines before).
 struct CReplaceRecord
 {
     std::vector<int> offsets;
@@ -34,6 +37,14 @@ struct CReplaceRecord
     std::string old;
     std::string replacement;
     size_t last = 0;
+    struct MarkerPlace
+    {
+        const CEditMarker* marker; // compared, never followed: it may be gone
+        int type;
+        int lineBefore, extraBefore, lineAfter, extraAfter;
+    };
+    std::vector<MarkerPlace> markers;
+    std::vector<std::unique_ptr<CEditMarker>> removed;
 };
 
 // One step of the undo history.
@@ -92,6 +103,7 @@ public:
         errOverwriteReadOnly = 0x40000004,
         errPasteReadOnly = 0x40020000,
         errPasteNoText = 0x80020000,
+        errTextTooLong = 0x11000000, // the edit would make the text longer than m_nMaxTextLength
     };
     // undo record kinds (1 insertion, 2 deletion, 4 indent) and last-action
     // codes ORed into undo records
@@ -127,6 +139,8 @@ public:
         selAll,
     };
     static constexpr int kUndoLimit = 300;
+    // the longest text the control holds: offsets, and the sum of two, stay ints
+    static constexpr int kMaxTextLength = 0x3FFFFFFF;
 
     CEditCtrl();
     virtual ~CEditCtrl();
@@ -302,6 +316,9 @@ public:
     virtual int DeleteChar(bool redraw = true, bool chain = false);
     virtual int NormalizeText(std::string& text);
     virtual int InsertLineBreak(bool chain = false, int offset = -1, bool moveCaret = true);
+    // what a line break at the offset inserts: "\n" and, with auto-indent, the
+    // line's leading blanks up to the offset
+    std::string LineBreakText(int offset) const;
     virtual void OnDeleteText(int start, int end, const std::string* text);
     virtual void OnInsertText(int offset, const std::string& text, bool moveMarkers);
     virtual int CanInsert(const std::string&, int) { return 1; }
@@ -350,6 +367,7 @@ public:
     void SelectLine(int line, bool keepCaret = false, bool redraw = true);
     void SelectLines(int firstLine, int count, bool keepCaret = false, bool redraw = true);
     bool HasSelection() const { return m_nSelStart >= 0 && m_nSelEnd >= 0 && m_nSelStart != m_nSelEnd; }
+    size_t SelectionLength() const { return HasSelection() ? size_t(std::abs(m_nSelEnd - m_nSelStart)) : 0; }
     std::string GetSelectedText() const;
     virtual int Copy();
     virtual int Cut();
@@ -527,6 +545,7 @@ public:
     bool m_bShowLineNumbers = false;
     bool m_bShowOutlineMargin = false;
     int m_nUndoLimit = kUndoLimit;
+    int m_nMaxTextLength = kMaxTextLength; // an edit past it is refused (errTextTooLong)
 
     // edits reach the outline through its seam (the control's own outline unless
     // another was set)
@@ -554,12 +573,23 @@ protected:
     // both have as many bytes, else taken out and put in, the outline told
     void TextReplaceChar(int offset, const std::string& ch);
     // Replaces the spans offsets[i] .. + lengths[i] (ascending, apart) by
-    // piece(i) in one pass, markers and outline moved as a deletion and an
-    // insertion per span would; returns the pieces' new offsets.
+    // piece(i) in one pass, the outline moved as a deletion and an insertion
+    // per span would and the markers as EditCtrlReplace.cpp tells, for the
+    // record's Replace All (undo: taken back); returns the pieces' new offsets.
     std::vector<int> TextReplaceSpans(const std::vector<int>& offsets, const std::vector<int>& lengths,
-                                      const std::function<std::string_view(size_t)>& piece);
+                                      const std::function<std::string_view(size_t)>& piece, CReplaceRecord& record,
+                                      bool undo);
     // a Replace All done (or done again) or undone; returns the caret for it
-    int ApplyReplaceRecord(const CReplaceRecord& record, bool undo);
+    int ApplyReplaceRecord(CReplaceRecord& record, bool undo);
+    struct SpanMap;
+    struct MarkerTarget;
+    // where a marker goes when the spans are replaced, read off the text before
+    void PlanMarker(const SpanMap& spans, MarkerTarget& target) const;
+    // the planned markers placed on the text after; true when any changed
+    bool PlaceMarkers(std::vector<MarkerTarget>& targets, CReplaceRecord& record, bool undo);
+    // whether the text may grow by `added` bytes once `removed` are gone;
+    // raises errTextTooLong when not
+    bool TextFits(size_t added, size_t removed = 0);
     void RecalcFirstLine();
     void MoveTop(int newTop);
     int DeleteSpan(int start, int end, bool redraw, bool toClipboard, bool chain);

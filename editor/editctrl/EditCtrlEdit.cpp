@@ -5,6 +5,16 @@
 
 #include <algorithm>
 
+bool CEditCtrl::TextFits(size_t added, size_t removed)
+{
+    const size_t limit = size_t(std::max(0, m_nMaxTextLength)), length = size_t(m_strText.Length());
+    const size_t room = limit > length ? limit - length : 0;
+    if (added <= removed || added - removed <= room)
+        return true;
+    OnError(errTextTooLong);
+    return false;
+}
+
 bool CEditCtrl::IsNearBlockDelimiter(int offset) const
 {
     const int a = std::clamp(offset - 4, 0, m_strText.Length());
@@ -75,6 +85,8 @@ int CEditCtrl::InsertChar(const std::string& ch, bool redraw, bool overwrite)
     }
     const int at = m_nCaret;
     const bool replace = overwrite && IsOverwrite() && at < m_strText.Length() && m_strText.At(at) != '\n';
+    if (!TextFits(ch.size(), replace ? size_t(NextCharOffset(at) - at) : 0))
+        return 0;
     const int len = int(ch.size());
     AddUndoChar(ch, 1, at, !replace);
     const bool nearBefore = IsNearBlockDelimiter(at);
@@ -105,7 +117,7 @@ int CEditCtrl::InsertText(const std::string& text, int offset, bool redraw, bool
     offset = offset < 0 ? m_nCaret : std::min(offset, m_strText.Length());
     std::string s = text;
     NormalizeText(s);
-    if (!CanInsert(s, offset))
+    if (!CanInsert(s, offset) || !TextFits(s.size()))
         return 0;
     if (s.empty()) {
         if (clearUndo)
@@ -138,6 +150,11 @@ int CEditCtrl::InsertTextLines(const std::string& text, int offset, bool redraw)
     s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
     const int column = ColumnFromOffset(offset, false);
     int line = m_strText.LineOf(offset);
+    // each line of the text goes on a line of its own; those past the last line come with a line break
+    const size_t pieces = size_t(std::count(s.begin(), s.end(), '\n')) + 1;
+    const size_t onLines = size_t(m_strText.LineCount() - line);
+    if (!TextFits(s.size() + 1 - pieces + (pieces > onLines ? pieces - onLines : 0)))
+        return 0;
     size_t pos = 0;
     while (pos <= s.size()) {
         size_t nl = s.find('\n', pos);
@@ -177,15 +194,22 @@ int CEditCtrl::InsertTextLines(const std::string& text, int offset, bool redraw)
     return 1;
 }
 
-int CEditCtrl::InsertLineBreak(bool chain, int offset, bool moveCaret)
+std::string CEditCtrl::LineBreakText(int offset) const
 {
-    const int at = offset < 0 ? m_nCaret : std::clamp(offset, 0, m_strText.Length());
+    const int at = std::clamp(offset, 0, m_strText.Length());
     const int s = LineStartOf(at, true);
     const int t = SkipWhitespace(s, true);
     std::string ins = "\n";
     if (m_bAutoIndent && s < t)
         ins.append(m_strText.Str(), size_t(s), size_t(std::min(at, t) - s));
-    if (!CanInsert(ins, at))
+    return ins;
+}
+
+int CEditCtrl::InsertLineBreak(bool chain, int offset, bool moveCaret)
+{
+    const int at = offset < 0 ? m_nCaret : std::clamp(offset, 0, m_strText.Length());
+    const std::string ins = LineBreakText(at);
+    if (!CanInsert(ins, at) || !TextFits(ins.size()))
         return 0;
     AddUndoText(ins, 1, at, true, chain);
     TextInsert(at, ins);
@@ -228,7 +252,7 @@ int CEditCtrl::InsertTab(bool redraw)
     std::string s;
     MakeIndent(s);
     const int at = m_nCaret;
-    if (s.empty() || !CanInsert(s, at))
+    if (s.empty() || !CanInsert(s, at) || !TextFits(s.size()))
         return 0;
     AddUndoText(s, 1, at, true, false);
     TextInsert(at, s);

@@ -41,6 +41,12 @@ int CEditCtrl::IndentSelection(bool indent)
     int b = std::min(std::max(m_nSelStart, m_nSelEnd), m_strText.Length());
     if (b > a && b == m_strText.LineStart(m_strText.LineOf(b)))
         --b; // a selection ending at a line start leaves that line alone
+    if (indent) {
+        std::string step;
+        MakeIndent(step);
+        if (!TextFits(size_t(m_strText.LineOf(b) - m_strText.LineOf(a) + 1) * step.size()))
+            return 0;
+    }
     auto record = std::make_shared<CIndentRecord>();
     if (!IndentLines(a, b, indent, m_bColumnSelect, true, record.get(), false)) {
         OnError(errIndent);

@@ -110,13 +110,24 @@ bool CEditCtrl::OnKeyDown(unsigned vk, bool shift, bool ctrl)
         } else if (!had) {
             SetLastAction(actTab);
             InsertTab();
-        } else if (!IndentSelection(true)) {
+        } else if (CheckSelectionLines(true)) {
+            IndentSelection(true);
+        } else {
+            OnError(errIndent); // no lines to indent: a tab takes the selection's place
+            std::string tab;
+            if (!IsOverwrite())
+                MakeIndent(tab);
+            if (!TextFits(tab.size(), SelectionLength()))
+                return true;
             DeleteSelection(true, false, true);
             InsertTab();
             CloseUndoChain(); // the tab may have stored nothing
         }
         return true;
     case kReturn:
+        if (had && !TextFits(IsOverwrite() ? 0 : LineBreakText(std::min(m_nSelStart, m_nSelEnd)).size(),
+                             SelectionLength()))
+            return true;
         if (had)
             DeleteSelection(true, false, true);
         if (IsOverwrite()) {
@@ -199,6 +210,8 @@ void CEditCtrl::OnChar(char32_t c)
     if (m_bReadOnly || c < 32 || c == 127)
         return;
     const bool had = HasSelection();
+    if (had && !TextFits(editctrl::EncodeChar(c).size(), SelectionLength()))
+        return;
     if (had)
         DeleteSelection(true, false, true);
     SetLastAction(actTypeOverSel);

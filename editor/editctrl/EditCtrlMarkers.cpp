@@ -3,21 +3,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// whether `a` stands before `b` in the list: priority descending (unsigned),
-// then line ascending, then type ascending (unsigned)
-bool Before(const CEditMarker& a, const CEditMarker& b)
-{
-    if (unsigned(a.m_nPriority) != unsigned(b.m_nPriority))
-        return unsigned(a.m_nPriority) > unsigned(b.m_nPriority);
-    if (a.m_nLine != b.m_nLine)
-        return a.m_nLine < b.m_nLine;
-    return unsigned(a.m_nType) < unsigned(b.m_nType);
-}
-
-} // namespace
-
 void CEditCtrl::MarkersChanged()
 {
     if (m_onMarkersChanged)
@@ -29,7 +14,7 @@ CEditMarker* CEditCtrl::AddMarker(std::unique_ptr<CEditMarker>& marker, bool red
     if (!marker || (marker->m_nType & CEditMarker::kRefusedTypes))
         return nullptr;
     auto it = m_lstMarkers.begin();
-    while (it != m_lstMarkers.end() && Before(**it, *marker))
+    while (it != m_lstMarkers.end() && EditMarkerBefore(**it, *marker))
         ++it;
     CEditMarker* added = m_lstMarkers.insert(it, std::move(marker))->get();
     if (redraw)
@@ -283,7 +268,7 @@ void CEditCtrl::ShiftMarkers(int line, int count)
     }
     if (!moved)
         return;
-    m_lstMarkers.sort([](const auto& a, const auto& b) { return Before(*a, *b); });
+    m_lstMarkers.sort([](const auto& a, const auto& b) { return EditMarkerBefore(*a, *b); });
     MarkersChanged();
 }
 

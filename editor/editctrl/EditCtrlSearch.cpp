@@ -197,6 +197,10 @@ int CEditCtrl::Replace(const std::string& text, const std::string* replacement, 
     }
     if (!replacement || !SearchText(offset, length, text, down, matchCase, wholeWord, startAt))
         return 0;
+    std::string with = *replacement;
+    NormalizeText(with);
+    if (!TextFits(with.size(), size_t(length)))
+        return 0;
     SelectRange(offset, offset + length, false, false);
     DeleteSelection(false, false, offset != 0);
     SetLastAction(actPaste);
@@ -247,6 +251,11 @@ int CEditCtrl::ReplaceAll(const std::string& text, const std::string* replacemen
     record->replacement = *replacement;
     NormalizeText(record->replacement);
     if (!CanInsert(record->replacement, record->offsets.front()))
+        return 0;
+    size_t taken = 0;
+    for (int l : record->lengths)
+        taken += size_t(l);
+    if (!TextFits(record->offsets.size() * record->replacement.size(), taken))
         return 0;
     const std::string& t = m_strText.Str();
     for (size_t i = 0; i < record->offsets.size(); ++i)

@@ -199,6 +199,14 @@ int CEditCtrl::Paste(int offset)
         OnError(errPasteNoText);
         return 0;
     }
+    if (HasSelection()) {
+        // what replaces the selection: the text as inserted; in columns at most one line break more
+        std::string s = text;
+        NormalizeText(s);
+        const size_t added = s.size() + (column ? 1 : 0);
+        if (!TextFits(added, SelectionLength()))
+            return 0;
+    }
     const bool chain = m_nSelStart >= 0 && m_nSelEnd >= 0 && std::min(m_nSelStart, m_nSelEnd) != 0;
     DeleteSelection(false, false, chain);
     SetLastAction(actPaste);
@@ -323,7 +331,8 @@ int CEditCtrl::OnDrop(const std::string& text, bool column, int effect, EcPoint 
     SetLastAction(actDrop);
     if (m_nDragState == 0)
         m_nSavedCaret = m_nSelEnd;
-    InsertFromData(text, column, at, m_nDragState == 0, false, true, effect == 2);
+    if (!InsertFromData(text, column, at, m_nDragState == 0, false, true, effect == 2))
+        return 0; // refused: the source of a move stays as it is
     m_nDropOffset = at;
     return 1;
 }

@@ -16,6 +16,15 @@ int SpanRelation(int a, int b, int first, int last)
 
 } // namespace
 
+bool EditMarkerBefore(const CEditMarker& a, const CEditMarker& b)
+{
+    if (unsigned(a.m_nPriority) != unsigned(b.m_nPriority))
+        return unsigned(a.m_nPriority) > unsigned(b.m_nPriority);
+    if (a.m_nLine != b.m_nLine)
+        return a.m_nLine < b.m_nLine;
+    return unsigned(a.m_nType) < unsigned(b.m_nType);
+}
+
 void CEditMarker::CopyFrom(const CEditMarker& other)
 {
     m_nLine = other.m_nLine;

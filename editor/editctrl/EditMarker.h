@@ -47,6 +47,10 @@ public:
     uint64_t m_nData = 0;
 };
 
+// whether `a` stands before `b` in a marker list: priority descending
+// (unsigned), then line ascending, then type ascending (unsigned)
+bool EditMarkerBefore(const CEditMarker& a, const CEditMarker& b);
+
 class CLineColorMarker : public CEditMarker
 {
 public:

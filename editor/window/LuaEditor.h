@@ -185,7 +185,17 @@ private:
     void SetVariableList(const std::vector<std::string>& list) override;
     void StartDebugViewer() override { OnDebugView(); }
 
-    CEditCtrl m_edit;
+    // the edit control; an edit it refuses as too long is told to the user
+    class ScriptEditCtrl : public CEditCtrl {
+    public:
+        explicit ScriptEditCtrl(CLuaEditor& owner) : m_owner(owner) {}
+        void OnError(unsigned code) override;
+
+    private:
+        CLuaEditor& m_owner;
+    };
+
+    ScriptEditCtrl m_edit{*this};
     BCMenu m_menu;
     CLampCaption m_caption;  // hosted by the status bar, deleted here once
     QFont m_font;

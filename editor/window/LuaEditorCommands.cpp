@@ -149,6 +149,12 @@ bool CLuaEditor::SaveOnClose()
     return true;
 }
 
+void CLuaEditor::ScriptEditCtrl::OnError(unsigned code)
+{
+    if (code == errTextTooLong)
+        m_owner.m_ui->MessageBox(&m_owner, "The text would be too long. Nothing was changed.", ILuaEditorUi::kButtonsOk);
+}
+
 void CLuaEditor::GetSearchDefaults(std::string& clipboard, std::string& find) const
 {
     // the clipboard's text as the edit control's bytes

@@ -612,6 +612,34 @@ TEST(LuaEditorWindow, ReplaceAllUndoesWithOneCtrlZ)
     EXPECT_EQ(f.Edit().GetText(), replaced);
 }
 
+// A key or a Replace All that would make the text too long tells the user so,
+// and nothing changes.
+TEST(LuaEditorWindow, TooLongATextIsRefusedWithAMessage)
+{
+    EditorFixture f;
+    f.Type("x = 1\n");
+    f.Edit().m_nMaxTextLength = f.Edit().GetTextLength() + 1;
+    f.editor->EditWindow()->setFocus();
+    f.Key(Qt::Key_A);
+    EXPECT_EQ(f.Edit().GetText(), "x = 1\na");
+    EXPECT_TRUE(f.ui->boxes.empty());
+    f.Key(Qt::Key_B);
+    EXPECT_EQ(f.Edit().GetText(), "x = 1\na");
+    ASSERT_EQ(f.ui->boxes.size(), 1u);
+    EXPECT_EQ(f.ui->boxes[0], "The text would be too long. Nothing was changed.");
+    EXPECT_EQ(f.ui->buttons[0], ILuaEditorUi::kButtonsOk);
+
+    f.Key(Qt::Key_H, Qt::ControlModifier);
+    CFindReplaceDialog* dialog = f.editor->FindDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->FindEdit()->setText("1");
+    dialog->ReplaceEdit()->setText("22");
+    dialog->PressReplaceAll();
+    EXPECT_EQ(f.Edit().GetText(), "x = 1\na");
+    EXPECT_EQ(f.ui->boxes.size(), 2u);
+    dialog->reject();
+}
+
 // Find Next, Replace and Replace All through the dialog's own buttons and keys
 // go down from the caret and wrap at the end.
 TEST(LuaEditorWindow, FindAndReplaceGoDownFromTheCaret)
