@@ -34,6 +34,7 @@ public:
                 ++q;
             chars_[i].fail = q;
         }
+        edges_.assign(chars_.size(), 0);
     }
 
     size_t Size() const { return chars_.size(); }
@@ -43,9 +44,13 @@ public:
     bool Idle() const { return q_ == 0; }
     char32_t Key(char32_t c) const { return matchCase_ ? c : editctrl::FoldCase(c); }
 
-    // takes the text's next character; true when it completes the search text
-    bool Step(char32_t c)
+    // takes the text's next character, which starts (backwards: ends) at `at`;
+    // true when it completes the search text
+    bool Step(char32_t c, int at)
     {
+        edges_[edge_] = at;
+        if (++edge_ == edges_.size())
+            edge_ = 0;
         c = Key(c);
         while (q_ > 0 && chars_[q_].ch != c)
             q_ = chars_[q_ - 1].fail;
@@ -53,6 +58,11 @@ public:
             ++q_;
         return q_ == chars_.size();
     }
+    // after a hit: where its first character starts (backwards: its last one ends)
+    int HitEdge() const { return edges_[edge_]; }
+    // after a hit that is not taken: on from the longest start of the search
+    // text that ends it, so that a hit starting inside it is still found
+    void Resume() { q_ = chars_[q_ - 1].fail; }
 
 private:
     struct Char
@@ -63,6 +73,8 @@ private:
     bool matchCase_;
     std::vector<Char> chars_;
     size_t q_ = 0;
+    std::vector<int> edges_; // where each of the last Size() characters taken starts (ends), a ring
+    size_t edge_ = 0;        // the oldest of them
 };
 
 } // namespace
@@ -81,21 +93,10 @@ bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string
     const int start = std::clamp(startAt < 0 ? m_nCaret : startAt, 0, length);
     CharMatcher match(text, matchCase, !down);
     const size_t m = match.Size();
-    // the start of the m characters that end at `pos`, and the end of those that start there
-    auto back = [&](int pos) {
-        for (size_t i = 0; i < m; ++i)
-            pos = int(editctrl::PrevCharStart(t, size_t(pos)));
-        return pos;
-    };
-    auto ahead = [&](int pos) {
-        for (size_t i = 0; i < m; ++i)
-            pos += editctrl::CharLength(t, size_t(pos));
-        return pos;
-    };
     auto wordOk = [&](int s, int e) {
         return !wholeWord || ((s == 0 || IsDelimiter(t[size_t(s - 1)])) && (e >= length || IsDelimiter(t[size_t(e)])));
     };
-    // the first acceptable hit that starts in [from, last]; a hit that is no whole word moves on past its end
+    // the first acceptable hit that starts in [from, last]
     auto forward = [&](int from, int last, int& s, int& e) {
         match.Reset();
         const int lead = match.LeadByte();
@@ -108,16 +109,17 @@ bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string
             }
             int n = 0;
             const char32_t c = editctrl::DecodeChar(t, size_t(pos), &n);
+            const int at = pos;
             pos += n;
-            if (match.Step(c)) {
-                match.Reset();
-                s = back(pos);
+            if (match.Step(c, at)) {
+                s = match.HitEdge();
                 if (s > last)
                     return false;
                 if (wordOk(s, pos)) {
                     e = pos;
                     return true;
                 }
+                match.Resume();
             }
         }
         return false;
@@ -133,16 +135,17 @@ bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string
                     return false;
                 pos = int(static_cast<const char*>(p) - t.data()) + 1;
             }
+            const int at = pos;
             pos = int(editctrl::PrevCharStart(t, size_t(pos)));
-            if (match.Step(editctrl::DecodeChar(t, size_t(pos)))) {
-                match.Reset();
-                e = ahead(pos);
+            if (match.Step(editctrl::DecodeChar(t, size_t(pos)), at)) {
+                e = match.HitEdge();
                 if (e <= firstEnd)
                     return false;
                 if (wordOk(pos, e)) {
                     s = pos;
                     return true;
                 }
+                match.Resume();
             }
         }
         return false;
@@ -153,8 +156,9 @@ bool CEditCtrl::SearchText(int& foundOffset, int& foundLength, const std::string
         bool complete = false;
         int pos = b;
         for (size_t taken = 0; pos > a && taken < m; ++taken) {
+            const int at = pos;
             pos = int(editctrl::PrevCharStart(t, size_t(pos)));
-            complete = match.Step(editctrl::DecodeChar(t, size_t(pos)));
+            complete = match.Step(editctrl::DecodeChar(t, size_t(pos)), at);
         }
         return complete && pos == a;
     };

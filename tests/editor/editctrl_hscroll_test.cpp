@@ -210,5 +210,27 @@ TEST_F(EditFixture, LineNumberMarginHoldsTheLastNumber)
     holds(1);
 }
 
+// Digits of 10 px: from 10 000 lines on the number needs more than the 45 px
+// asked, one more digit's width for each tenfold.
+TEST(LineNumberMargin, GrowsWithWideDigits)
+{
+    struct WideDigits : FixedMeasurer
+    {
+        int CharWidth(char32_t c) const override { return c >= U'0' && c <= U'9' ? 10 : kCharW; }
+    } measurer;
+    RecordingSink sink;
+    TestCtrl ctrl;
+    ctrl.Create(&sink, &measurer, EcRect{0, 0, kLeft + 80 * kCharW, 20 * kLineH});
+    ctrl.ShowLineNumbers(true, 45);
+    for (const int lines : {9999, 10000, 100000}) {
+        SCOPED_TRACE(lines);
+        ctrl.SetWindowText(std::string(size_t(lines - 1), '\n'));
+        const int digits = int(std::to_string(lines).size());
+        EXPECT_GE(ctrl.m_nLineNumberWidth - 3, digits * 10);
+        EXPECT_LE(ctrl.m_nLineNumberWidth, std::max(45, digits * 10 + 8));
+        EXPECT_EQ(ctrl.GetTextRect().left, kLeft + ctrl.m_nLineNumberWidth);
+    }
+}
+
 } // namespace
 } // namespace edtest

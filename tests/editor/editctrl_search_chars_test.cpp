@@ -6,7 +6,9 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <clocale>
+#include <cstring>
 
 namespace edtest {
 namespace {
@@ -88,6 +90,8 @@ TEST_F(SearchChars, FindIgnoresCaseForEveryLetter)
         {"café caf\xE9", 0, "CAFÉ", true, true, -1, 0},
         {"CAF\xC9 café", 1, "CAFÉ", true, true, 0, 4},         // wrapped to the exact stray one
         {"x \x80 €", 0, "€", true, true, 2, 1},                // 0x80 shows the euro sign
+        {"u\u0308ber über", 0, "über", true, false, 7, 5},     // a combining accent is a character of its own
+        {"über u\u0308ber", 0, "U\u0308BER", true, false, 6, 6},
     };
     InEachLocale([&] {
         for (const auto& c : cases)
@@ -137,6 +141,42 @@ TEST_F(SearchChars, WholeWordAroundAHitOfOtherLength)
         CheckFind(c, true);
 }
 
+// A hit that is no whole word does not hide a word that starts inside it, in
+// Find, Replace and Replace All, down and up.
+TEST_F(SearchChars, WholeWordStartsInsideARejectedHit)
+{
+    const struct
+    {
+        FindCase find;
+        const char* all; // after Replace All with "Z"
+    } cases[] = {
+        {{"t = {10, 0, 0}", 0, "0, 0", true, true, 9, 4}, "t = {10, Z}"},
+        {{"t = {0, 0, 01}", 14, "0, 0", false, true, 5, 4}, "t = {Z, 01}"},
+        {{"aa a a", 0, "a a", true, true, 3, 3}, "aa Z"},
+        {{"a a aa", 6, "A A", false, false, 0, 3}, "Z aa"},
+        {{"\xE9" "a a a", 0, "a a", true, true, 3, 3}, "\xE9" "a Z"},   // a stray byte before the word
+        {{"\xE9 \xE9 \xE9x", 6, "É É", false, false, 0, 3}, "Z \xE9x"}, // stray bytes as its letters
+        {{"Xüber über über", 0, "über über", true, true, 7, 11}, "Xüber Z"},
+        {{"überall über", 0, "über", true, true, 9, 5}, "überall Z"},
+        {{"über überall", 14, "ÜBER", false, false, 0, 5}, "Z überall"},
+        {{"„über“", 0, "über", true, true, -1, 0}, "„über“"},           // only ASCII delimiters break words
+    };
+    const std::string z = "Z";
+    for (const auto& [c, all] : cases) {
+        CheckFind(c, true);
+        SCOPED_TRACE(std::string(c.text) + " / " + c.what + (c.down ? " down" : " up"));
+        std::string replaced = c.text;
+        if (c.found >= 0)
+            replaced.replace(size_t(c.found), size_t(c.length), z);
+        SetText(c.text, c.caret);
+        EXPECT_EQ(ctrl.Replace(c.what, &z, c.down, c.matchCase, true), c.found >= 0 ? 1 : 0);
+        EXPECT_EQ(Text(), replaced);
+        SetText(c.text, c.caret);
+        EXPECT_EQ(ctrl.ReplaceAll(c.what, &z, c.down, c.matchCase, true), std::count(all, all + std::strlen(all), 'Z'));
+        EXPECT_EQ(Text(), all);
+    }
+}
+
 // Replace and Replace All take each hit's own bytes and put in UTF-8.
 TEST_F(SearchChars, ReplaceTakesEachHitWhole)
 {
@@ -177,6 +217,21 @@ TEST_F(SearchChars, LongLineBothWays)
     ASSERT_EQ(ctrl.Find("aäb", false, false, false), 1);
     ctrl.GetSelection(s, e);
     EXPECT_EQ(s, 999999);
+    // whole word, past hits that are no words, one every third byte, on either side
+    std::string words, word = "b,";
+    while (words.size() < 600000)
+        words += "ab,";
+    while (word.size() < 3000)
+        word += "ab,";
+    word += "a";
+    SetText(words + " " + word + " " + words, 0);
+    for (const bool down : {true, false}) {
+        ctrl.SetCaretOffset(down ? 0 : ctrl.GetTextLength(), true, false);
+        ASSERT_EQ(ctrl.Find(word, down, true, true), 1);
+        ctrl.GetSelection(s, e);
+        EXPECT_EQ(s, int(words.size()) + 1);
+        EXPECT_EQ(e - s, int(word.size()));
+    }
 }
 
 } // namespace

@@ -57,13 +57,30 @@ TEST_F(Search, FindNextMovesOnFromTheSelectedHit)
     EXPECT_EQ(ctrl.GetCaret(), 3); // the one-character hit at the end
     ctrl.Find("y", true, true, false);
     EXPECT_EQ(ctrl.GetCaret(), 1); // and on, wrapping
-    // up from a selected hit finds the one before, not itself
-    SetText("ab ab ab");
-    ctrl.SetSelection(3, 5);
-    ctrl.Find("ab", false, true, false);
-    int s, e;
-    ctrl.GetSelection(s, e);
-    EXPECT_EQ(s, 0);
+    // up from a selected hit finds the one before, not itself; a selection
+    // that is no hit counts as the caret alone
+    struct Case
+    {
+        int selStart, selEnd;
+        const char* what;
+        bool matchCase;
+        int found;
+    } cases[] = {
+        {3, 5, "ab", true, 0},
+        {3, 5, "AB", false, 0},
+        {4, 5, "ab", true, 3},
+        {1, 5, "ab", true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.selStart) + "-" + std::to_string(c.selEnd) + " / " + c.what);
+        SetText("ab ab ab");
+        ctrl.SetSelection(c.selStart, c.selEnd);
+        ASSERT_EQ(ctrl.GetCaret(), c.selEnd);
+        ASSERT_EQ(ctrl.Find(c.what, false, c.matchCase, false), 1);
+        int s, e;
+        ctrl.GetSelection(s, e);
+        EXPECT_EQ(s, c.found);
+    }
 }
 
 TEST_F(Search, ReplaceOneHit)
