@@ -583,6 +583,42 @@ TEST(LuaEditorWindow, SecondFindDoesNothingUntilTheDialogCloses)
     EXPECT_EQ(f.Title().back(), '*');
 }
 
+// Ctrl+F and Ctrl+H take a selection made with Shift and the arrow keys in
+// either direction as the text to find; only without one the clipboard's.
+TEST(LuaEditorWindow, FindTakesTheSelectionInEitherDirection)
+{
+    struct Row {
+        const char* what;
+        int caret;     // where the caret is put before the keys
+        int shiftKey;  // Shift+this four times, or 0
+        const char* find;
+    } rows[] = {
+        {"right to left", 11, Qt::Key_Left, "1024"},
+        {"left to right", 7, Qt::Key_Right, "1024"},
+        {"no selection", 7, 0, "STALE"},
+    };
+    for (const Row& row : rows) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (replace ? ", Ctrl+H" : ", Ctrl+F"));
+            EditorFixture f;
+            f.Type("-- one 1024 two\nx = 1024\n-- STALE here\n");
+            QGuiApplication::clipboard()->setText("STALE");
+            f.editor->EditWindow()->setFocus();
+            f.Edit().SetCaretOffset(row.caret, true, false);
+            for (int i = 0; row.shiftKey && i < 4; ++i)
+                f.Key(row.shiftKey, Qt::ShiftModifier);
+            f.Key(replace ? Qt::Key_H : Qt::Key_F, Qt::ControlModifier);
+            CFindReplaceDialog* dialog = f.editor->FindDialog();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->FindEdit()->text().toStdString(), row.find);
+            if (replace)
+                EXPECT_EQ(dialog->ReplaceEdit()->text().toStdString(), "STALE");
+            dialog->reject();
+            QApplication::processEvents();
+        }
+    }
+}
+
 // Replace All of many hits in outlined code is one step for Ctrl+Z.
 TEST(LuaEditorWindow, ReplaceAllUndoesWithOneCtrlZ)
 {
