@@ -74,6 +74,7 @@ bool CLuaEditor::LoadFile(const std::string& path)
     m_strPath = path;
     m_exactPath = false;
     m_crlf = AllLineEndsCrLf(reinterpret_cast<const char*>(bytes), count);
+    m_edit.RemoveAllMarkers();  // they belong to the old text; the breakpoints are republished empty
     m_edit.SetWindowText(std::string(reinterpret_cast<const char*>(bytes), count));
     m_edit.SetModified(false);
     UpdateTitle(true);

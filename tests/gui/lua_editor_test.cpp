@@ -365,6 +365,57 @@ TEST(LuaEditorWindow, LoadFromTheDialog)
     EXPECT_FALSE(f.editor->m_hDebugEvent->IsSet());  // nothing stopped: no continue is kept for later
 }
 
+// File > Load starts the new text without the old one's breakpoints, and the
+// script no longer stops at their lines; a failed or cancelled Load keeps them.
+TEST(LuaEditorWindow, LoadDropsTheOldTextsBreakpoints)
+{
+    EditorFixture f;
+    DebugLinkPtr link = CDebugLink::Make("IDSTR-1-9");
+    ASSERT_TRUE(f.editor->AttachDebugLink(link));
+    f.folder.Write("Lua/six.lua", "a = 1\nb = 2\nc = 3\nd = 4\ne = 5\nf = 6\n");
+    f.folder.Write("Lua/two.lua", "x = 1\ny = 2\n");
+    f.folder.Write("Lua/empty.lua", "");
+    f.ui->paths = {f.Path("Lua/six.lua")};
+    f.editor->OnCommand(CLuaEditor::kFileLoad);
+    ASSERT_EQ(f.Edit().GetLineCount(), 7);
+    // F9 on lines 3, 5 and 6
+    f.editor->EditWindow()->setFocus();
+    f.Key(Qt::Key_Home, Qt::ControlModifier);
+    for (int down : {2, 2, 1}) {
+        for (int i = 0; i < down; ++i)
+            f.Key(Qt::Key_Down);
+        f.Key(Qt::Key_F9);
+    }
+    const std::vector<int> lines{2, 4, 5};
+    auto breakpoints = [&] {
+        std::vector<int> at;
+        for (int line = 0; line < 8; ++line)
+            if (link->HasBreakpoint(line))
+                at.push_back(line);
+        return at;
+    };
+    ASSERT_EQ(breakpoints(), lines);
+    ASSERT_EQ(f.Edit().Markers().size(), 3u);
+
+    for (const char* failed : {"Lua/empty.lua", ""}) {
+        SCOPED_TRACE(*failed ? "an empty file" : "the dialog cancelled");
+        if (*failed)
+            f.ui->paths = {f.Path(failed)};
+        f.editor->OnCommand(CLuaEditor::kFileLoad);
+        EXPECT_EQ(f.editor->m_strPath, f.Path("Lua/six.lua"));
+        EXPECT_EQ(f.Edit().Markers().size(), 3u);
+        EXPECT_EQ(breakpoints(), lines);
+        EXPECT_TRUE(link->IsDebugging());
+    }
+
+    f.ui->paths = {f.Path("Lua/two.lua")};
+    f.editor->OnCommand(CLuaEditor::kFileLoad);
+    ASSERT_EQ(f.Edit().GetText(), "x = 1\ny = 2\n");
+    EXPECT_TRUE(f.Edit().Markers().empty());
+    EXPECT_EQ(breakpoints(), std::vector<int>{});
+    EXPECT_FALSE(link->IsDebugging());
+}
+
 // File > Load over modified text asks first: Yes saves the old file, then the
 // dialog; No goes to the dialog and the load drops the edits; Cancel keeps
 // everything; a save that fails loads nothing; a cancelled dialog after Yes
