@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -990,6 +991,57 @@ TEST(LuaEditorWindow, DoubleClickAtLineStartTogglesBreakpoint)
     doubleClick(6, false);  // again: removed
     EXPECT_EQ(f.Edit().FindMarker(1, &m, CEditMarker::kBreakpoint), nullptr);
     EXPECT_EQ(f.Edit().Markers().size(), 1u);
+}
+
+// A double click toggles a breakpoint only in the text pane: on either scroll
+// bar or in the corner between them it sets none, with the caret in column 0.
+TEST(LuaEditorWindow, DoubleClickOnTheScrollBarsSetsNoBreakpoint)
+{
+    enum Place { kHorizontal, kVertical, kCorner, kText };
+    const struct {
+        const char* what;
+        Place place;
+        size_t markers;
+    } rows[] = {
+        {"horizontal scroll bar", kHorizontal, 0},
+        {"vertical scroll bar", kVertical, 0},
+        {"corner", kCorner, 0},
+        {"text at column 0", kText, 1},
+    };
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "s" + std::to_string(i) + " = \"" + std::string(300, 'x') + "\"\n";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EditorFixture f;
+        f.Type(text);
+        CEditCtrlWidget* edit = f.editor->EditWindow();
+        QApplication::processEvents();
+        const QScrollBar* h = edit->horizontalScrollBar();
+        const QScrollBar* v = edit->verticalScrollBar();
+        ASSERT_TRUE(h->isVisible());
+        ASSERT_TRUE(v->isVisible());
+        edit->setFocus();
+        f.Key(Qt::Key_Home, Qt::ControlModifier);
+        // a point in the edit widget, in a trough, the corner or at the first line's start
+        const QPoint hTrough = h->mapTo(edit, QPoint(h->width() * 3 / 4, h->height() / 2));
+        const QPoint vTrough = v->mapTo(edit, QPoint(v->width() / 2, v->height() * 3 / 4));
+        EcPoint lineStart;
+        ASSERT_TRUE(f.Edit().PointFromOffset(0, lineStart));
+        const QPoint points[] = {hTrough, vTrough, QPoint(vTrough.x(), hTrough.y()),
+                                 edit->viewport()->mapTo(edit, QPoint(lineStart.x + 1, lineStart.y + 2))};
+        const QPoint point = points[row.place];
+        // the click goes to the widget under the point, as the window system sends it
+        QWidget* target = edit->childAt(point);
+        if (!target)
+            target = edit;
+        ASSERT_EQ(target == edit->viewport(), row.place == kText);
+        const QPoint at = target->mapFrom(edit, point);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(f.Edit().GetCaretColumn(), 0);
+        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(f.Edit().Markers().size(), row.markers);
+    }
 }
 
 TEST(LuaEditorWindow, HelpAboutAndDebugView)
