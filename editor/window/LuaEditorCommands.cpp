@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kLuaFilter[] = "Lua script (*.lua)|*.lua|";
@@ -72,6 +74,7 @@ bool CLuaEditor::LoadFile(const std::string& path)
     m_strPath = path;
     m_exactPath = false;
     m_crlf = AllLineEndsCrLf(reinterpret_cast<const char*>(bytes), count);
+    m_edit.RemoveAllMarkers();  // they belong to the old text; the breakpoints are republished empty
     m_edit.SetWindowText(std::string(reinterpret_cast<const char*>(bytes), count));
     m_edit.SetModified(false);
     UpdateTitle(true);
@@ -159,8 +162,9 @@ void CLuaEditor::GetSearchDefaults(std::string& clipboard, std::string& find) co
 {
     // the clipboard's text as the edit control's bytes
     clipboard = editctrl::Utf16ToBytes(QGuiApplication::clipboard()->text().toStdU16String());
-    int start = 0, end = 0;
-    m_edit.GetSelection(start, end);
+    int anchor = 0, caret = 0;
+    m_edit.GetSelection(anchor, caret);  // a selection made leftwards has its anchor after its caret
+    const int start = std::min(anchor, caret), end = std::max(anchor, caret);
     if (start >= 0 && start < end)
         find = m_edit.GetText().substr(size_t(start), size_t(end - start));
     else

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -365,6 +366,57 @@ TEST(LuaEditorWindow, LoadFromTheDialog)
     EXPECT_FALSE(f.editor->m_hDebugEvent->IsSet());  // nothing stopped: no continue is kept for later
 }
 
+// File > Load starts the new text without the old one's breakpoints, and the
+// script no longer stops at their lines; a failed or cancelled Load keeps them.
+TEST(LuaEditorWindow, LoadDropsTheOldTextsBreakpoints)
+{
+    EditorFixture f;
+    DebugLinkPtr link = CDebugLink::Make("IDSTR-1-9");
+    ASSERT_TRUE(f.editor->AttachDebugLink(link));
+    f.folder.Write("Lua/six.lua", "a = 1\nb = 2\nc = 3\nd = 4\ne = 5\nf = 6\n");
+    f.folder.Write("Lua/two.lua", "x = 1\ny = 2\n");
+    f.folder.Write("Lua/empty.lua", "");
+    f.ui->paths = {f.Path("Lua/six.lua")};
+    f.editor->OnCommand(CLuaEditor::kFileLoad);
+    ASSERT_EQ(f.Edit().GetLineCount(), 7);
+    // F9 on lines 3, 5 and 6
+    f.editor->EditWindow()->setFocus();
+    f.Key(Qt::Key_Home, Qt::ControlModifier);
+    for (int down : {2, 2, 1}) {
+        for (int i = 0; i < down; ++i)
+            f.Key(Qt::Key_Down);
+        f.Key(Qt::Key_F9);
+    }
+    const std::vector<int> lines{2, 4, 5};
+    auto breakpoints = [&] {
+        std::vector<int> at;
+        for (int line = 0; line < 8; ++line)
+            if (link->HasBreakpoint(line))
+                at.push_back(line);
+        return at;
+    };
+    ASSERT_EQ(breakpoints(), lines);
+    ASSERT_EQ(f.Edit().Markers().size(), 3u);
+
+    for (const char* failed : {"Lua/empty.lua", ""}) {
+        SCOPED_TRACE(*failed ? "an empty file" : "the dialog cancelled");
+        if (*failed)
+            f.ui->paths = {f.Path(failed)};
+        f.editor->OnCommand(CLuaEditor::kFileLoad);
+        EXPECT_EQ(f.editor->m_strPath, f.Path("Lua/six.lua"));
+        EXPECT_EQ(f.Edit().Markers().size(), 3u);
+        EXPECT_EQ(breakpoints(), lines);
+        EXPECT_TRUE(link->IsDebugging());
+    }
+
+    f.ui->paths = {f.Path("Lua/two.lua")};
+    f.editor->OnCommand(CLuaEditor::kFileLoad);
+    ASSERT_EQ(f.Edit().GetText(), "x = 1\ny = 2\n");
+    EXPECT_TRUE(f.Edit().Markers().empty());
+    EXPECT_EQ(breakpoints(), std::vector<int>{});
+    EXPECT_FALSE(link->IsDebugging());
+}
+
 // File > Load over modified text asks first: Yes saves the old file, then the
 // dialog; No goes to the dialog and the load drops the edits; Cancel keeps
 // everything; a save that fails loads nothing; a cancelled dialog after Yes
@@ -581,6 +633,42 @@ TEST(LuaEditorWindow, SecondFindDoesNothingUntilTheDialogCloses)
     second->PressReplaceAll();
     EXPECT_EQ(f.Edit().GetText(), "two two two two");
     EXPECT_EQ(f.Title().back(), '*');
+}
+
+// Ctrl+F and Ctrl+H take a selection made with Shift and the arrow keys in
+// either direction as the text to find; only without one the clipboard's.
+TEST(LuaEditorWindow, FindTakesTheSelectionInEitherDirection)
+{
+    struct Row {
+        const char* what;
+        int caret;     // where the caret is put before the keys
+        int shiftKey;  // Shift+this four times, or 0
+        const char* find;
+    } rows[] = {
+        {"right to left", 11, Qt::Key_Left, "1024"},
+        {"left to right", 7, Qt::Key_Right, "1024"},
+        {"no selection", 7, 0, "STALE"},
+    };
+    for (const Row& row : rows) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (replace ? ", Ctrl+H" : ", Ctrl+F"));
+            EditorFixture f;
+            f.Type("-- one 1024 two\nx = 1024\n-- STALE here\n");
+            QGuiApplication::clipboard()->setText("STALE");
+            f.editor->EditWindow()->setFocus();
+            f.Edit().SetCaretOffset(row.caret, true, false);
+            for (int i = 0; row.shiftKey && i < 4; ++i)
+                f.Key(row.shiftKey, Qt::ShiftModifier);
+            f.Key(replace ? Qt::Key_H : Qt::Key_F, Qt::ControlModifier);
+            CFindReplaceDialog* dialog = f.editor->FindDialog();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->FindEdit()->text().toStdString(), row.find);
+            if (replace)
+                EXPECT_EQ(dialog->ReplaceEdit()->text().toStdString(), "STALE");
+            dialog->reject();
+            QApplication::processEvents();
+        }
+    }
 }
 
 // Replace All of many hits in outlined code is one step for Ctrl+Z.
@@ -931,6 +1019,57 @@ TEST(LuaEditorWindow, DoubleClickAtLineStartTogglesBreakpoint)
     doubleClick(6, false);  // again: removed
     EXPECT_EQ(f.Edit().FindMarker(1, &m, CEditMarker::kBreakpoint), nullptr);
     EXPECT_EQ(f.Edit().Markers().size(), 1u);
+}
+
+// A double click toggles a breakpoint only in the text pane: on either scroll
+// bar or in the corner between them it sets none, with the caret in column 0.
+TEST(LuaEditorWindow, DoubleClickOnTheScrollBarsSetsNoBreakpoint)
+{
+    enum Place { kHorizontal, kVertical, kCorner, kText };
+    const struct {
+        const char* what;
+        Place place;
+        size_t markers;
+    } rows[] = {
+        {"horizontal scroll bar", kHorizontal, 0},
+        {"vertical scroll bar", kVertical, 0},
+        {"corner", kCorner, 0},
+        {"text at column 0", kText, 1},
+    };
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "s" + std::to_string(i) + " = \"" + std::string(300, 'x') + "\"\n";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EditorFixture f;
+        f.Type(text);
+        CEditCtrlWidget* edit = f.editor->EditWindow();
+        QApplication::processEvents();
+        const QScrollBar* h = edit->horizontalScrollBar();
+        const QScrollBar* v = edit->verticalScrollBar();
+        ASSERT_TRUE(h->isVisible());
+        ASSERT_TRUE(v->isVisible());
+        edit->setFocus();
+        f.Key(Qt::Key_Home, Qt::ControlModifier);
+        // a point in the edit widget, in a trough, the corner or at the first line's start
+        const QPoint hTrough = h->mapTo(edit, QPoint(h->width() * 3 / 4, h->height() / 2));
+        const QPoint vTrough = v->mapTo(edit, QPoint(v->width() / 2, v->height() * 3 / 4));
+        EcPoint lineStart;
+        ASSERT_TRUE(f.Edit().PointFromOffset(0, lineStart));
+        const QPoint points[] = {hTrough, vTrough, QPoint(vTrough.x(), hTrough.y()),
+                                 edit->viewport()->mapTo(edit, QPoint(lineStart.x + 1, lineStart.y + 2))};
+        const QPoint point = points[row.place];
+        // the click goes to the widget under the point, as the window system sends it
+        QWidget* target = edit->childAt(point);
+        if (!target)
+            target = edit;
+        ASSERT_EQ(target == edit->viewport(), row.place == kText);
+        const QPoint at = target->mapFrom(edit, point);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(f.Edit().GetCaretColumn(), 0);
+        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(f.Edit().Markers().size(), row.markers);
+    }
 }
 
 TEST(LuaEditorWindow, HelpAboutAndDebugView)

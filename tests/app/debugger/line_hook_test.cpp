@@ -491,7 +491,15 @@ INSTANTIATE_TEST_SUITE_P(Resumes, OlderCoroutine,
                                                 "co = coroutine.create(function() while true do\n"
                                                 "  n = n + 1\n"
                                                 "  coroutine.yield() end end)\n"
-                                                "function OnImage(a, b, index) assert(coroutine.resume(co)) end\n"}),
+                                                "function OnImage(a, b, index) assert(coroutine.resume(co)) end\n"},
+                                           // resumed by another coroutine made at load
+                                           Loop{"ResumeInsideACoroutine",
+                                                "n = 0\n"
+                                                "co = coroutine.create(function() while true do\n"
+                                                "  n = n + 1\n"
+                                                "  coroutine.yield() end end)\n"
+                                                "outer = coroutine.wrap(function() while true do assert(coroutine.resume(co)) coroutine.yield() end end)\n"
+                                                "function OnImage(a, b, index) outer() end\n"}),
                          [](const ::testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
 
 // The editor side as the GUI thread's handler sees it.
