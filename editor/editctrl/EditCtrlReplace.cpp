@@ -110,14 +110,10 @@ bool CEditCtrl::PlaceMarkers(std::vector<MarkerTarget>& targets, CReplaceRecord&
 {
     const int lastLine = m_strText.LineCount() - 1;
     bool changed = false;
-    if (!undo) {
-        record.markers.clear();
-        record.removed.clear();
-    }
     for (MarkerTarget& t : targets) {
         CEditMarker& m = **t.it;
         const int line = m.m_nLine, extra = ExtraLines(m);
-        int newLine = t.line, newExtra = t.extra;
+        int newLine = t.line, newExtra = t.extra; // a marker put back: as recorded
         if (t.putBack) {
         } else if (t.pastEnd > 0) {
             newLine = lastLine + t.pastEnd;
@@ -167,6 +163,10 @@ std::vector<int> CEditCtrl::TextReplaceSpans(const std::vector<int>& offsets, co
         linesChange = (lengths[i] > 0 && std::memchr(old.data() + offsets[i], '\n', size_t(lengths[i]))) ||
                       piece(i).find('\n') != std::string_view::npos;
     std::vector<MarkerTarget> targets;
+    if (!undo) { // (done again:) what the record keeps is made anew
+        record.markers.clear();
+        record.removed.clear();
+    }
     if (linesChange && !m_lstMarkers.empty()) {
         // Undo: a marker still where the Replace All put it goes back where it was
         std::unordered_map<const CEditMarker*, const CReplaceRecord::MarkerPlace*> placed;
@@ -225,14 +225,9 @@ std::vector<int> CEditCtrl::TextReplaceSpans(const std::vector<int>& offsets, co
     // the start of the line holding its first character, number and offset alike
     if (offsets[0] < top)
         MoveTop(newTop);
-    if (!targets.empty() || (undo && !record.removed.empty())) {
-        if (PlaceMarkers(targets, record, undo)) {
-            m_lstMarkers.sort([](const auto& a, const auto& b) { return EditMarkerBefore(*a, *b); });
-            MarkersChanged();
-        }
-    } else if (!undo) {
-        record.markers.clear();
-        record.removed.clear();
+    if ((!targets.empty() || !record.removed.empty()) && PlaceMarkers(targets, record, undo)) {
+        m_lstMarkers.sort([](const auto& a, const auto& b) { return EditMarkerBefore(*a, *b); });
+        MarkersChanged();
     }
     // the lines the pieces are on may now be the longest: each measured once
     int measuredTo = -1;

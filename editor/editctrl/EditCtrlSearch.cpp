@@ -209,7 +209,7 @@ int CEditCtrl::Replace(const std::string& text, const std::string* replacement, 
     DeleteSelection(false, false, offset != 0);
     SetLastAction(actPaste);
     const int before = m_nCaret;
-    InsertText(*replacement, -1, true, false, true, false);
+    InsertText(with, -1, true, false, true, false);
     CloseUndoChain();
     SetSelection(before, m_nCaret, true);
     m_bModified = true;
