@@ -94,8 +94,9 @@ TEST_F(ReplaceAll, TheViewStaysTrueThroughUndoAndRedo)
         // each step starts with line 30 on top, where the text reaches that far
         auto top30 = [&] {
             ctrl.Scroll(1, 4, 30);
-            if (ctrl.GetLineCount() >= 50)
+            if (ctrl.GetLineCount() >= 50) {
                 ASSERT_EQ(ctrl.GetFirstLine(), 30);
+            }
         };
         top30();
         ASSERT_GT(Replace(c.what, c.with), 0);

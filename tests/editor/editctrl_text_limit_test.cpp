@@ -105,8 +105,9 @@ TEST_F(TextLimit, EveryPathThatAddsTextAsksFirst)
         Prepare(c, length + c.grows - 1);
         const int undoCount = ctrl.GetUndoCount();
         const int result = c.edit(ctrl, clipboard);
-        if (c.name == std::string("drop"))
+        if (c.name == std::string("drop")) {
             EXPECT_EQ(result, 0); // the source of a move stays
+        }
         EXPECT_EQ(Text(), c.text);
         EXPECT_EQ(ctrl.LastError(), CEditCtrl::errTextTooLong);
         EXPECT_EQ(ctrl.GetUndoCount(), undoCount);

@@ -125,6 +125,18 @@ struct EditorFixture {
         QTest::keyClick(editor->EditWindow(), Qt::Key(key), mods);
     }
     std::string Title() const { return editor->windowTitle().toStdString(); }
+    // Ctrl+H, the find and replace texts typed into the dialog, Replace All, the dialog closed
+    void ReplaceAllThroughTheDialog(const char* find, const char* with)
+    {
+        Key(Qt::Key_H, Qt::ControlModifier);
+        CFindReplaceDialog* dialog = editor->FindDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->FindEdit()->setText(find);
+        dialog->ReplaceEdit()->setText(with);
+        dialog->PressReplaceAll();
+        dialog->reject();
+        QApplication::processEvents();
+    }
     // the desktop's own boxes, Lua/q.lua loaded and typed into (modified)
     void TypeIntoLoadedFile()
     {
@@ -663,8 +675,9 @@ TEST(LuaEditorWindow, FindTakesTheSelectionInEitherDirection)
             CFindReplaceDialog* dialog = f.editor->FindDialog();
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->FindEdit()->text().toStdString(), row.find);
-            if (replace)
+            if (replace) {
                 EXPECT_EQ(dialog->ReplaceEdit()->text().toStdString(), "STALE");
+            }
             dialog->reject();
             QApplication::processEvents();
         }
@@ -681,18 +694,11 @@ TEST(LuaEditorWindow, ReplaceAllUndoesWithOneCtrlZ)
     f.Type(text);
     f.Edit().SetCaretOffset(0, true, false);
     f.editor->EditWindow()->setFocus();
-    f.Key(Qt::Key_H, Qt::ControlModifier);
-    CFindReplaceDialog* dialog = f.editor->FindDialog();
-    ASSERT_NE(dialog, nullptr);
-    dialog->FindEdit()->setText("beta");
-    dialog->ReplaceEdit()->setText("gamma\ndelta");
-    dialog->PressReplaceAll();
+    f.ReplaceAllThroughTheDialog("beta", "gamma\ndelta");
     std::string replaced = text;
     for (size_t at = replaced.find("beta"); at != std::string::npos; at = replaced.find("beta", at))
         replaced.replace(at, 4, "gamma\ndelta");
     EXPECT_EQ(f.Edit().GetText(), replaced);
-    dialog->reject();
-    QApplication::processEvents();
     f.editor->EditWindow()->setFocus();
     f.Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(f.Edit().GetText(), text);
@@ -717,15 +723,9 @@ TEST(LuaEditorWindow, TooLongATextIsRefusedWithAMessage)
     EXPECT_EQ(f.ui->boxes[0], "The text would be too long. Nothing was changed.");
     EXPECT_EQ(f.ui->buttons[0], ILuaEditorUi::kButtonsOk);
 
-    f.Key(Qt::Key_H, Qt::ControlModifier);
-    CFindReplaceDialog* dialog = f.editor->FindDialog();
-    ASSERT_NE(dialog, nullptr);
-    dialog->FindEdit()->setText("1");
-    dialog->ReplaceEdit()->setText("22");
-    dialog->PressReplaceAll();
+    f.ReplaceAllThroughTheDialog("1", "22");
     EXPECT_EQ(f.Edit().GetText(), "x = 1\na");
     EXPECT_EQ(f.ui->boxes.size(), 2u);
-    dialog->reject();
 }
 
 // Find Next, Replace and Replace All through the dialog's own buttons and keys
