@@ -57,8 +57,10 @@ void CEditCtrl::Reset()
 
 void CEditCtrl::SetWindowText(const std::string& text)
 {
-    if (!TextFits(text.size(), size_t(m_strText.Length())))
+    if (!CanSetText(text.size())) {
+        OnError(errTextTooLong);
         return; // too long to hold: the text stays as it was
+    }
     m_nSelStart = m_nSelEnd = -1;
     m_ptBlockStart = m_ptBlockEnd = {-1, -1};
     m_nCaret = 0;

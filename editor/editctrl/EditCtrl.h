@@ -39,7 +39,7 @@ struct CReplaceRecord
     size_t last = 0;
     struct MarkerPlace
     {
-        const CEditMarker* marker; // compared, never followed: it may be gone
+        uint64_t serial; // the marker's (CEditMarker::Serial)
         int type;
         int lineBefore, extraBefore, lineAfter, extraAfter;
     };
@@ -195,6 +195,8 @@ public:
     void SetModified(bool modified) { m_bModified = modified; }
     // the editor saved the text: the current undo position is the clean one
     void MarkSaved();
+    // whether SetWindowText takes a text of `length` bytes (a longer one is refused as too long)
+    bool CanSetText(size_t length) const { return Fits(length, size_t(m_strText.Length())); }
     // the whole text from and to a file ("\r\n" line ends on disk); false on failure
     bool LoadFile(const std::string& path);
     bool SaveFile(const std::string& path);
@@ -330,6 +332,14 @@ public:
     virtual void SetOverwrite(bool on) { s_bOverwrite = on; }
     virtual bool IsOverwrite() const { return s_bOverwrite; }
     int DeleteSelection(bool redraw, bool toClipboard, bool chain);
+    // For an edit that puts bytes in the selection's place: the selection goes
+    // and the caret stays exactly where its bytes began, even where the bytes
+    // on either side now read as one character, so that the insertion at the
+    // caret lands there; returns that offset (the caret when nothing was
+    // selected). EndSelectionEdit closes the undo chain and puts the caret on
+    // a character start again should nothing have gone in.
+    int DeleteSelectionInPlace(bool redraw, bool chain);
+    void EndSelectionEdit();
     int DeleteRange(int start, int end, bool redraw);
     int IndentLines(int start, int end, bool indent, bool refuse, bool keepSelection, CIndentRecord* record,
                     bool replay);
@@ -588,8 +598,13 @@ protected:
     // the planned markers placed on the text after; true when any changed
     bool PlaceMarkers(std::vector<MarkerTarget>& targets, CReplaceRecord& record, bool undo);
     // whether the text may grow by `added` bytes once `removed` are gone;
-    // raises errTextTooLong when not
+    // TextFits raises errTextTooLong when not
+    bool Fits(size_t added, size_t removed) const;
     bool TextFits(size_t added, size_t removed = 0);
+    // after Replace or Replace All: the replacement's bytes [start, end)
+    // selected and the caret at their end, both on character starts (none
+    // selected when that leaves nothing)
+    void SelectReplacement(int start, int end);
     void RecalcFirstLine();
     void MoveTop(int newTop);
     int DeleteSpan(int start, int end, bool redraw, bool toClipboard, bool chain);

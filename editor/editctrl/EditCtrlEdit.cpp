@@ -5,11 +5,16 @@
 
 #include <algorithm>
 
-bool CEditCtrl::TextFits(size_t added, size_t removed)
+bool CEditCtrl::Fits(size_t added, size_t removed) const
 {
     const size_t limit = size_t(std::max(0, m_nMaxTextLength)), length = size_t(m_strText.Length());
     const size_t room = limit > length ? limit - length : 0;
-    if (added <= removed || added - removed <= room)
+    return added <= removed || added - removed <= room;
+}
+
+bool CEditCtrl::TextFits(size_t added, size_t removed)
+{
+    if (Fits(added, removed))
         return true;
     OnError(errTextTooLong);
     return false;
@@ -156,7 +161,7 @@ int CEditCtrl::InsertTextLines(const std::string& text, int offset, bool redraw)
     if (!TextFits(s.size() + 1 - pieces + (pieces > onLines ? pieces - onLines : 0)))
         return 0;
     size_t pos = 0;
-    while (pos <= s.size()) {
+    for (bool first = true; pos <= s.size(); first = false) {
         size_t nl = s.find('\n', pos);
         if (nl == std::string::npos)
             nl = s.size();
@@ -165,7 +170,8 @@ int CEditCtrl::InsertTextLines(const std::string& text, int offset, bool redraw)
         if (line < m_strText.LineCount()) {
             const int ls = m_strText.LineStart(line);
             const int le = TrueLineEnd(ls, false);
-            const int at = std::min(OffsetFromColumn(column, ls, false, false), le);
+            // the first piece where the text goes in, the others at its column
+            const int at = first ? offset : std::min(OffsetFromColumn(column, ls, false, false), le);
             if (!piece.empty() && CanInsert(piece, at)) {
                 AddUndoText(piece, 1, at, true, true);
                 TextInsert(at, piece);
@@ -317,6 +323,23 @@ int CEditCtrl::DeleteSelection(bool redraw, bool toClipboard, bool chain)
         return 0;
     }
     return DeleteSpan(m_nSelStart, m_nSelEnd, redraw, toClipboard, chain);
+}
+
+int CEditCtrl::DeleteSelectionInPlace(bool redraw, bool chain)
+{
+    const bool had = HasSelection();
+    const int at = std::clamp(std::min(m_nSelStart, m_nSelEnd), 0, m_strText.Length());
+    if (!DeleteSelection(redraw, false, chain) || !had)
+        return m_nCaret;
+    m_nCaret = at; // perhaps inside a character until the insertion moves it on
+    return at;
+}
+
+void CEditCtrl::EndSelectionEdit()
+{
+    CloseUndoChain();
+    if (CharStartAt(m_nCaret) != m_nCaret)
+        SetCaretOffset(m_nCaret, true, true);
 }
 
 int CEditCtrl::DeleteRange(int start, int end, bool redraw)

@@ -119,9 +119,9 @@ bool CEditCtrl::OnKeyDown(unsigned vk, bool shift, bool ctrl)
                 MakeIndent(tab);
             if (!TextFits(tab.size(), SelectionLength()))
                 return true;
-            DeleteSelection(true, false, true);
+            DeleteSelectionInPlace(true, true);
             InsertTab();
-            CloseUndoChain(); // the tab may have stored nothing
+            EndSelectionEdit(); // the tab may have stored nothing
         }
         return true;
     case kReturn:
@@ -129,7 +129,7 @@ bool CEditCtrl::OnKeyDown(unsigned vk, bool shift, bool ctrl)
                              SelectionLength()))
             return true;
         if (had)
-            DeleteSelection(true, false, true);
+            DeleteSelectionInPlace(true, true);
         if (IsOverwrite()) {
             MoveLineDown();
             MoveLineStart();
@@ -138,7 +138,7 @@ bool CEditCtrl::OnKeyDown(unsigned vk, bool shift, bool ctrl)
             NewLine(true, false);
         }
         if (had)
-            CloseUndoChain(); // only the deletion chains to the break
+            EndSelectionEdit(); // only the deletion chains to the break
         SetWantedColumn();
         return true;
     case kEscape: CancelSelection(false, true, true); return true;
@@ -213,11 +213,11 @@ void CEditCtrl::OnChar(char32_t c)
     if (had && !TextFits(editctrl::EncodeChar(c).size(), SelectionLength()))
         return;
     if (had)
-        DeleteSelection(true, false, true);
+        DeleteSelectionInPlace(true, true);
     SetLastAction(actTypeOverSel);
     InsertChar(editctrl::EncodeChar(c), true, !had); // a typed-over selection is only replaced
     if (had)
-        CloseUndoChain(); // the character may have been refused
+        EndSelectionEdit(); // the character may have been refused
 }
 
 int CEditCtrl::DragSelectTo(EcPoint pt)

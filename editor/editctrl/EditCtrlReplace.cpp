@@ -135,7 +135,7 @@ bool CEditCtrl::PlaceMarkers(std::vector<MarkerTarget>& targets, CReplaceRecord&
             changed = true;
         }
         if (!undo)
-            record.markers.push_back({&m, m.m_nType, line, extra, m.m_nLine, ExtraLines(m)});
+            record.markers.push_back({m.Serial(), m.m_nType, line, extra, m.m_nLine, ExtraLines(m)});
     }
     if (undo) {
         // the markers the Replace All removed come back on their lines
@@ -169,10 +169,10 @@ std::vector<int> CEditCtrl::TextReplaceSpans(const std::vector<int>& offsets, co
     }
     if (linesChange && !m_lstMarkers.empty()) {
         // Undo: a marker still where the Replace All put it goes back where it was
-        std::unordered_map<const CEditMarker*, const CReplaceRecord::MarkerPlace*> placed;
+        std::unordered_map<uint64_t, const CReplaceRecord::MarkerPlace*> placed;
         if (undo)
             for (const auto& p : record.markers)
-                placed.emplace(p.marker, &p);
+                placed.emplace(p.serial, &p);
         targets.reserve(m_lstMarkers.size());
         for (auto it = m_lstMarkers.begin(); it != m_lstMarkers.end(); ++it) {
             CEditMarker& m = **it;
@@ -182,7 +182,7 @@ std::vector<int> CEditCtrl::TextReplaceSpans(const std::vector<int>& offsets, co
             t.it = it;
             t.line = m.m_nLine;
             t.extra = ExtraLines(m);
-            const auto p = placed.find(&m);
+            const auto p = placed.find(m.Serial());
             if (p != placed.end() && p->second->type == m.m_nType && p->second->lineAfter == t.line &&
                 p->second->extraAfter == t.extra) {
                 t.putBack = true;

@@ -206,14 +206,22 @@ int CEditCtrl::Replace(const std::string& text, const std::string* replacement, 
     if (!TextFits(with.size(), size_t(length)))
         return 0;
     SelectRange(offset, offset + length, false, false);
-    DeleteSelection(false, false, offset != 0);
+    const int at = DeleteSelectionInPlace(false, offset != 0);
     SetLastAction(actPaste);
-    const int before = m_nCaret;
-    InsertText(with, -1, true, false, true, false);
-    CloseUndoChain();
-    SetSelection(before, m_nCaret, true);
+    InsertText(with, at, true, false, true, false);
+    EndSelectionEdit();
+    SelectReplacement(at, at + int(with.size()));
+    Repaint();
     m_bModified = true;
     return 1;
+}
+
+void CEditCtrl::SelectReplacement(int start, int end)
+{
+    const int a = CharStartAt(start), b = CharStartAt(end);
+    m_nSelStart = a < b ? a : -1;
+    m_nSelEnd = a < b ? b : -1;
+    SetCaretOffset(b, true, false);
 }
 
 // Every hit is found first, then the text is built once: one undo step.
@@ -272,7 +280,7 @@ int CEditCtrl::ReplaceAll(const std::string& text, const std::string* replacemen
     AddUndoRecord(std::move(undo));
     const int end = ApplyReplaceRecord(*record, false);
     UpdateScrollBars();
-    SelectRange(end - int(record->replacement.size()), end, false, false);
+    SelectReplacement(end - int(record->replacement.size()), end);
     m_bModified = true;
     Repaint();
     return int(record->offsets.size());

@@ -208,10 +208,12 @@ int CEditCtrl::Paste(int offset)
             return 0;
     }
     const bool chain = m_nSelStart >= 0 && m_nSelEnd >= 0 && std::min(m_nSelStart, m_nSelEnd) != 0;
-    DeleteSelection(false, false, chain);
+    DeleteSelectionInPlace(false, chain);
     SetLastAction(actPaste);
-    InsertFromData(text, column, offset, true, false, true, false);
-    CloseUndoChain();
+    const int pasted = InsertFromData(text, column, offset, true, false, true, false);
+    EndSelectionEdit();
+    if (!pasted)
+        return 0;
     m_bModified = true;
     return 1;
 }

@@ -2,6 +2,8 @@
 
 #include "editor/editctrl/EditArchive.h"
 
+#include <atomic>
+
 namespace {
 
 // relation of the span [a, b] to the range [first, last]
@@ -15,6 +17,12 @@ int SpanRelation(int a, int b, int first, int last)
 }
 
 } // namespace
+
+uint64_t CMarkerSerial::Next()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 bool EditMarkerBefore(const CEditMarker& a, const CEditMarker& b)
 {

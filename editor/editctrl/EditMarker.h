@@ -6,6 +6,20 @@
 
 class CEditArchive;
 
+// An identity no other marker is ever given, not even a copy.
+class CMarkerSerial
+{
+public:
+    CMarkerSerial() : m_nValue(Next()) {}
+    CMarkerSerial(const CMarkerSerial&) : CMarkerSerial() {}
+    CMarkerSerial& operator=(const CMarkerSerial&) { return *this; }
+    uint64_t Value() const { return m_nValue; }
+
+private:
+    static uint64_t Next();
+    uint64_t m_nValue;
+};
+
 class CEditMarker
 {
 public:
@@ -39,12 +53,16 @@ public:
     // always ends in a CEditArchiveException
     virtual void Serialize(CEditArchive& ar);
     virtual void SerializeData(CEditArchive& ar);
+    uint64_t Serial() const { return m_serial.Value(); }
 
     int m_nLine = 0;
     int m_nType = 0;
     int m_nPriority = 0;
     int m_bActive = 0;
     uint64_t m_nData = 0;
+
+private:
+    CMarkerSerial m_serial;
 };
 
 // whether `a` stands before `b` in a marker list: priority descending

@@ -69,8 +69,8 @@ bool CLuaEditor::LoadFile(const std::string& path)
     CFileBuffer file;
     size_t count = 0;
     const uint8_t* bytes = file.Load(path, &count);
-    if (!bytes || count == 0)
-        return false;
+    if (!bytes || count == 0 || !m_edit.CanSetText(count))
+        return false;  // nothing changes
     m_strPath = path;
     m_exactPath = false;
     m_crlf = AllLineEndsCrLf(reinterpret_cast<const char*>(bytes), count);

@@ -2,6 +2,7 @@
 // what its Undo and Redo do with both.
 #include "editctrl_fixture.h"
 
+#include <functional>
 #include <tuple>
 
 using namespace edtest;
@@ -252,4 +253,142 @@ TEST_F(ReplaceAll, AWordTypedAfterwardsUndoesAlone)
     EXPECT_EQ(Text(), replaced);
     ctrl.Undo();
     EXPECT_EQ(Text(), "one two one\n");
+}
+
+// After a Replace All, its Undo and its Redo the caret and the selection lie
+// in the text on character starts; one that empties the text leaves the caret
+// at 0, so a key typed after it undoes alone and the next Undo gives the text back.
+TEST_F(ReplaceAll, TheCaretStaysInTheTextOnACharacterStart)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int caret;
+        const char* what;
+        std::string with;
+    } cases[] = {
+        {"the whole text taken", "abc", 3, "abc", ""},
+        {"a hit between stray bytes taken", "\xC3x\xBC", 3, "x", ""},
+        {"a stray byte put between stray bytes", "\xC3x\xBC", 0, "x", "\xA9"},
+        {"a stray byte put before one", "x\xBC", 2, "x", "\xC3"},
+    };
+    auto expectOnCharacters = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const int caret = ctrl.GetCaret();
+        EXPECT_LE(caret, ctrl.GetTextLength());
+        EXPECT_EQ(ctrl.CharStartAt(caret), caret);
+        int a, b;
+        ctrl.GetSelection(a, b);
+        if (ctrl.HasSelection()) {
+            EXPECT_EQ(std::max(a, b), caret);
+            EXPECT_EQ(ctrl.CharStartAt(std::min(a, b)), std::min(a, b));
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(c.text, c.caret);
+        ASSERT_EQ(Replace(c.what, c.with), 1);
+        const std::string replaced = Text();
+        expectOnCharacters("after Replace All");
+        ctrl.Undo();
+        ASSERT_EQ(Text(), c.text);
+        expectOnCharacters("after Undo");
+        ctrl.Redo();
+        ASSERT_EQ(Text(), replaced);
+        expectOnCharacters("after Redo");
+    }
+
+    SetText("abc", 3);
+    ASSERT_EQ(Replace("abc", ""), 1);
+    EXPECT_EQ(ctrl.GetCaret(), 0);
+    EXPECT_FALSE(ctrl.HasSelection());
+    ctrl.NoteKeyDown('X');
+    ctrl.OnChar(U'x');
+    EXPECT_EQ(Text(), "x");
+    ctrl.Undo();
+    EXPECT_EQ(Text(), "");
+    ctrl.Undo();
+    EXPECT_EQ(Text(), "abc");
+}
+
+// Undo knows the Replace All's markers by an identity of their own: a
+// breakpoint set after it, in the place of one removed, follows the rule for
+// new markers wherever the allocator puts it.
+TEST_F(ReplaceAll, ABreakpointSetAgainFollowsTheRuleForNewOnes)
+{
+    SetText("a\nb\n", 0);
+    ctrl.ToggleMarker(0, CEditMarker::kBreakpoint);
+    ctrl.ToggleMarker(1, CEditMarker::kBreakpoint);
+    ASSERT_EQ(Replace("\n", ""), 2);
+    ASSERT_EQ(Text(), "ab");
+    ASSERT_EQ(BreakpointLines(), (std::vector<int>{0, 0}));
+    ctrl.ToggleMarker(0, CEditMarker::kBreakpoint); // both go
+    ASSERT_EQ(BreakpointLines(), std::vector<int>{});
+    ctrl.ToggleMarker(0, CEditMarker::kBreakpoint); // a new one on "ab"
+    ctrl.Undo();
+    EXPECT_EQ(Text(), "a\nb\n");
+    EXPECT_EQ(BreakpointLines(), std::vector<int>{0});
+}
+
+// Markers through a Replace All and its Undo where removed markers come back,
+// the top line starts inside a hit, the last line has no line break, or the
+// user moved a marker in between; each step tells of its marker changes once.
+TEST_F(ReplaceAll, MarkersAndTheTopThroughUndo)
+{
+    std::string tall;
+    for (int i = 0; i < 60; ++i)
+        tall += i == 29 ? "qa\n" : i == 30 ? "bq\n" : "n" + std::to_string(i) + "\n";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::vector<int> marked;
+        const char* what;
+        const char* with;
+        std::vector<int> after;
+        std::function<void()> between; // after the Replace All, before its Undo
+        std::vector<int> undone;
+        int top = -1; // the top line after the Replace All; -1: the view is not scrolled
+    } cases[] = {
+        {"only removed breakpoints come back", "keep\ngone\nend\n", {0, 1}, "gone\n", "", {0}, nullptr, {0, 1}},
+        {"every marker removed", "gone\ngone\nkeep\n", {0, 1}, "gone\n", "", {}, nullptr, {0, 1}},
+        {"a last line without a line break wholly inside a hit", "a\nbc", {0, 1}, "\nbc", "", {0}, nullptr, {0, 1}},
+        {"a marker the user moved", "a\nb\nc\nd\n", {1, 3}, "\n", "\n\n", {2, 6},
+         [&] { // from "d" to "c"
+             for (const auto& m : ctrl.Markers())
+                 if (m->m_nLine == 6)
+                     m->m_nLine = 4;
+         },
+         {1, 2}},
+        // the hit "a\nb" holds the top line's first character: the top goes to the replacement's first line
+        {"the top line's start inside a hit", tall, {30}, "a\nb", "X\nY", {30}, nullptr, {30}, 29},
+    };
+    int notices = 0;
+    ctrl.SetMarkersChangedHandler([&] { ++notices; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(c.text, 0);
+        ctrl.RemoveAllMarkers();
+        for (int line : c.marked)
+            ctrl.ToggleMarker(line, CEditMarker::kBreakpoint);
+        if (c.top >= 0)
+            ctrl.Scroll(1, 4, c.top + 1);
+        notices = 0;
+        ASSERT_GT(Replace(c.what, c.with), 0);
+        EXPECT_EQ(BreakpointLines(), c.after);
+        EXPECT_LE(notices, 1);
+        if (c.top >= 0) {
+            EXPECT_EQ(ctrl.GetFirstLine(), c.top);
+            EXPECT_EQ(ctrl.GetFirstLineOffset(), ctrl.LineStartOf(int(Text().find("qX"))));
+        }
+        if (c.between)
+            c.between();
+        const bool changes = BreakpointLines() != c.undone;
+        notices = 0;
+        ctrl.Undo();
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(BreakpointLines(), c.undone);
+        EXPECT_EQ(notices, changes ? 1 : 0) << "the debugger hears of the markers Undo changed";
+    }
 }

@@ -150,3 +150,25 @@ TEST_F(TextLimit, AWholeTextTooLongLeavesTheTextAsItWas)
     ctrl.SetWindowText("123456");
     EXPECT_EQ(Text(), "123456");
 }
+
+// A Paste refused as too long says so in its result and leaves the modified
+// flag as it was, with or without a selection, in lines or in columns.
+TEST_F(TextLimit, ARefusedPasteFailsAndLeavesTheModifiedFlag)
+{
+    for (const bool column : {false, true})
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(std::string(column ? "column" : "plain") + (selected ? ", over a selection" : ""));
+            ctrl.m_nMaxTextLength = CEditCtrl::kMaxTextLength;
+            SetText("abc\ndef\n", 1);
+            Type("x"); // an edit the user saved
+            ctrl.SetModified(false);
+            ctrl.m_nMaxTextLength = ctrl.GetTextLength();
+            if (selected)
+                ctrl.SelectRange(1, 2);
+            clipboard.SetText("yz", column);
+            EXPECT_EQ(ctrl.Paste(), 0);
+            EXPECT_EQ(Text(), "axbc\ndef\n");
+            EXPECT_FALSE(ctrl.IsModified());
+            EXPECT_EQ(ctrl.LastError(), CEditCtrl::errTextTooLong);
+        }
+}

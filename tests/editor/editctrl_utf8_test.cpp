@@ -181,6 +181,58 @@ TEST_F(Utf8Text, CaretAndEditsTakeWholeCharacters)
     }
 }
 
+// Every edit that puts bytes in a selection's place puts them exactly where
+// the selection's bytes were, even where taking them out joins the bytes on
+// either side into one character ("\xC3" and "\xBC" read as "\xC3\xBC").
+TEST_F(Utf8Text, AnEditOverASelectionLandsWhereTheSelectionWas)
+{
+    struct Case {
+        const char* name;
+        std::string before, after; // the bytes around the selected "x"
+        std::function<void()> act;
+        std::string added;
+        bool caretAtStart = false; // a column paste leaves the caret where it went in
+    };
+    const std::string lead = "  \xC3", trail = "\xBC z\n";
+    auto paste = [&](const char* text, bool column) {
+        clipboard.SetText(text, column);
+        ctrl.Paste();
+    };
+    const Case cases[] = {
+        {"typing", lead, trail, [&] { Char('A'); }, "A"},
+        {"typing a multi-byte letter", lead, trail, [&] { Char(U'\u20AC'); }, "\xE2\x82\xAC"},
+        {"typing in overwrite mode", lead, trail, [&] { Key(vk::kInsert); Char('A'); Key(vk::kInsert); }, "A"},
+        {"Paste", lead, trail, [&] { paste("Ab", false); }, "Ab"},
+        {"column Paste", lead, trail, [&] { paste("Ab", true); }, "Ab", true},
+        {"Enter with its indent", lead, trail, [&] { Key(vk::kReturn); }, "\n  "},
+        {"Tab", lead, trail, [&] { Key(vk::kTab); }, "\t"},
+        {"Replace", lead, trail,
+         [&] {
+             const std::string with = "A";
+             ctrl.Replace("x", &with, true, true, false);
+         },
+         "A"},
+        {"typing between ASCII", "  a", " b z\n", [&] { Char('A'); }, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctrl.m_nIndentWidth = 4;
+        ctrl.m_nTabWidth = 4;
+        const std::string text = c.before + "x" + c.after, edited = c.before + c.added + c.after;
+        const int at = int(c.before.size());
+        SetText(text, 0);
+        ctrl.SelectRange(at, at + 1);
+        c.act();
+        EXPECT_EQ(Text(), edited);
+        EXPECT_EQ(ctrl.GetCaret(), at + (c.caretAtStart ? 0 : int(c.added.size())));
+        EXPECT_FALSE(ctrl.IsOverwrite());
+        ctrl.Undo();
+        EXPECT_EQ(Text(), text) << "one undo step";
+        ctrl.Redo();
+        EXPECT_EQ(Text(), edited);
+    }
+}
+
 TEST_F(Utf8Text, ColumnsCountCharacters)
 {
     // the wanted column and tab stops count characters, not bytes

@@ -410,16 +410,29 @@ TEST(LuaEditorWindow, LoadDropsTheOldTextsBreakpoints)
     ASSERT_EQ(breakpoints(), lines);
     ASSERT_EQ(f.Edit().Markers().size(), 3u);
 
-    for (const char* failed : {"Lua/empty.lua", ""}) {
-        SCOPED_TRACE(*failed ? "an empty file" : "the dialog cancelled");
+    // a file too long for the editor to hold, with CR LF line ends
+    std::string crlf;
+    while (crlf.size() < 100)
+        crlf += "x = 1\r\n";
+    f.folder.Write("Lua/long.lua", crlf);
+    for (const char* failed : {"Lua/empty.lua", "Lua/long.lua", ""}) {
+        SCOPED_TRACE(*failed ? failed : "the dialog cancelled");
         if (*failed)
             f.ui->paths = {f.Path(failed)};
+        f.ui->boxes.clear();
+        f.Edit().m_nMaxTextLength = 60;
         f.editor->OnCommand(CLuaEditor::kFileLoad);
+        f.Edit().m_nMaxTextLength = CEditCtrl::kMaxTextLength;
+        EXPECT_EQ(f.ui->boxes, *failed ? std::vector<std::string>{"Error Load File"} : std::vector<std::string>{});
+        EXPECT_EQ(f.Edit().GetText(), "a = 1\nb = 2\nc = 3\nd = 4\ne = 5\nf = 6\n");
         EXPECT_EQ(f.editor->m_strPath, f.Path("Lua/six.lua"));
         EXPECT_EQ(f.Edit().Markers().size(), 3u);
         EXPECT_EQ(breakpoints(), lines);
         EXPECT_TRUE(link->IsDebugging());
     }
+    // saved with the line ends of the file still loaded
+    f.editor->OnCommand(CLuaEditor::kFileSave);
+    EXPECT_EQ(ReadFile(f.Path("Lua/six.lua")), "a = 1\nb = 2\nc = 3\nd = 4\ne = 5\nf = 6\n");
 
     f.ui->paths = {f.Path("Lua/two.lua")};
     f.editor->OnCommand(CLuaEditor::kFileLoad);
@@ -704,6 +717,34 @@ TEST(LuaEditorWindow, ReplaceAllUndoesWithOneCtrlZ)
     EXPECT_EQ(f.Edit().GetText(), text);
     f.Key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(f.Edit().GetText(), replaced);
+}
+
+// Ctrl+Z of a Replace All that took a breakpoint's whole line puts the
+// breakpoint back for the running script too, also where it is the only
+// marker change the Undo makes.
+TEST(LuaEditorWindow, UndoOfAReplaceAllGivesTheScriptItsBreakpointsBack)
+{
+    EditorFixture f;
+    DebugLinkPtr link = CDebugLink::Make("IDSTR-1-9");
+    ASSERT_TRUE(f.editor->AttachDebugLink(link));
+    const std::string text = "a = 1\nb = 2\nc = 3\n";
+    f.Type(text);
+    f.editor->EditWindow()->setFocus();
+    f.Key(Qt::Key_Home, Qt::ControlModifier);
+    f.Key(Qt::Key_F9);
+    f.Key(Qt::Key_Down);
+    f.Key(Qt::Key_F9);
+    ASSERT_TRUE(link->HasBreakpoint(0));
+    ASSERT_TRUE(link->HasBreakpoint(1));
+    f.ReplaceAllThroughTheDialog("b = 2\n", "");
+    ASSERT_EQ(f.Edit().GetText(), "a = 1\nc = 3\n");
+    EXPECT_TRUE(link->HasBreakpoint(0));
+    EXPECT_FALSE(link->HasBreakpoint(1));
+    f.editor->EditWindow()->setFocus();
+    f.Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(f.Edit().GetText(), text);
+    EXPECT_TRUE(link->HasBreakpoint(0));
+    EXPECT_TRUE(link->HasBreakpoint(1)) << "the script stops there again";
 }
 
 // A key or a Replace All that would make the text too long tells the user so,
