@@ -327,9 +327,13 @@ int CEditCtrl::DeleteSelection(bool redraw, bool toClipboard, bool chain)
 
 int CEditCtrl::DeleteSelectionInPlace(bool redraw, bool chain)
 {
-    const bool had = HasSelection();
+    if (!HasSelection()) {
+        m_nSelStart = m_nSelEnd = -1; // an empty one counts as none: the bytes go in at the caret
+        DeleteSelection(redraw, false, chain); // which says there is none
+        return m_nCaret;
+    }
     const int at = std::clamp(std::min(m_nSelStart, m_nSelEnd), 0, m_strText.Length());
-    if (!DeleteSelection(redraw, false, chain) || !had)
+    if (!DeleteSelection(redraw, false, chain))
         return m_nCaret;
     m_nCaret = at; // perhaps inside a character until the insertion moves it on
     return at;

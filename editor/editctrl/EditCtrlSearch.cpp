@@ -208,7 +208,7 @@ int CEditCtrl::Replace(const std::string& text, const std::string* replacement, 
     SelectRange(offset, offset + length, false, false);
     const int at = DeleteSelectionInPlace(false, offset != 0);
     SetLastAction(actPaste);
-    InsertText(with, at, true, false, true, false);
+    InsertText(with, -1, true, false, true, false);
     EndSelectionEdit();
     SelectReplacement(at, at + int(with.size()));
     Repaint();

@@ -1,16 +1,137 @@
 // Random editing sessions driven through the key handler and the Edit menu's
-// commands: every action is one undo step, each single Undo gives back the text
-// as it was before that action, and redoing everything gives the edited text.
+// commands, over a text with stray bytes and multi-byte letters, with Replace
+// All and breakpoints among the actions: each action changes exactly the bytes
+// it should and leaves the caret on a character start; every action is one
+// undo step, each single Undo gives back the text as it was before that action
+// (an undone Replace All puts the breakpoints where the rule says), and redoing
+// everything gives the edited text.
 #include "editctrl_fixture.h"
 
 #include "platform/VirtualKeys.h"
 
+#include <map>
+#include <memory>
+#include <optional>
 #include <random>
 
 namespace edtest {
 namespace {
 
 namespace vk = platform::vk; // a bare kLeft is the fixture's margin
+
+using Marks = std::map<uint64_t, int>; // each breakpoint's own data, and its line
+
+// The bytes [from, to) of `text` replaced by `with`.
+std::string Spliced(const std::string& text, int from, int to, const std::string& with)
+{
+    return text.substr(0, size_t(from)) + with + text.substr(size_t(to));
+}
+
+int LineOf(const std::string& text, int offset)
+{
+    return int(std::count(text.begin(), text.begin() + offset, '\n'));
+}
+
+int LineStart(const std::string& text, int line)
+{
+    size_t at = 0;
+    for (int k = 0; k < line; ++k)
+        at = text.find('\n', at) + 1;
+    return int(at);
+}
+
+// What a Replace All did: its hits in the text before, its replacement's
+// size, and its breakpoints before and after.
+struct ReplaceAllModel
+{
+    std::vector<int> offsets, lengths;
+    int size = 0;
+    bool linesChange = false;
+    std::map<uint64_t, std::pair<int, int>> placed; // line before, line after
+    Marks removed;                                  // line before
+
+    // Every hit of `what` (whose hits never overlap), character by character
+    // as Find compares them (case matters); the text with each replaced.
+    std::string Apply(const std::string& text, const std::string& what, const std::string& with)
+    {
+        std::vector<char32_t> wanted;
+        for (size_t i = 0; i < what.size();) {
+            int n = 0;
+            wanted.push_back(editctrl::DecodeChar(what, i, &n));
+            i += size_t(n);
+        }
+        std::string out;
+        for (size_t i = 0; i < text.size();) {
+            size_t j = i, k = 0;
+            for (int n = 0; k < wanted.size() && j < text.size() && editctrl::DecodeChar(text, j, &n) == wanted[k];
+                 ++k)
+                j += size_t(n);
+            if (k == wanted.size()) {
+                offsets.push_back(int(i));
+                lengths.push_back(int(j - i));
+                out += with;
+                i = j;
+            } else {
+                const int n = editctrl::CharLength(text, i);
+                out.append(text, i, size_t(n));
+                i += size_t(n);
+            }
+        }
+        size = int(with.size());
+        // a hit holds a line break where the search text does
+        linesChange = !offsets.empty() && (what.find('\n') != std::string::npos || with.find('\n') != std::string::npos);
+        return out;
+    }
+
+    // Where Undo puts the breakpoints `now` on the text after (`replaced`),
+    // the text before being `original`: one the Replace All placed and still
+    // there goes back, one it removed comes back; any other goes to the line
+    // that then holds its line's first character (one inside a replacement:
+    // the hit's end), and goes itself when its line lies wholly inside one.
+    Marks Undone(const Marks& now, const std::string& replaced, const std::string& original) const
+    {
+        if (!linesChange)
+            return now;
+        Marks out = removed;
+        const int lastLine = LineOf(replaced, int(replaced.size()));
+        for (const auto& [data, line] : now) {
+            const auto p = placed.find(data);
+            if (p != placed.end() && p->second.second == line) {
+                out[data] = p->second.first;
+                continue;
+            }
+            if (line > lastLine) {
+                out[data] = LineOf(original, int(original.size())) + line - lastLine;
+                continue;
+            }
+            const int start = LineStart(replaced, line);
+            const int end = line < lastLine ? LineStart(replaced, line + 1) : int(replaced.size());
+            // the replacements in the text after, and the last one starting at or before the line
+            long before = -1;
+            bool held = false;
+            for (size_t i = 0, shift = 0; i < offsets.size(); shift += size_t(size - lengths[i]), ++i) {
+                const int at = offsets[i] + int(shift);
+                if (at > start)
+                    break;
+                before = long(i);
+                held = held || (start < end && end <= at + size);
+            }
+            if (held)
+                continue;
+            int mapped = start;
+            if (before >= 0) {
+                const size_t i = size_t(before);
+                int at = offsets[i];
+                for (size_t k = 0; k < i; ++k)
+                    at += size - lengths[k];
+                const int oldEnd = offsets[i] + lengths[i];
+                mapped = start < at + size ? oldEnd : start - (at + size) + oldEnd;
+            }
+            out[data] = LineOf(original, mapped);
+        }
+        return out;
+    }
+};
 
 class RandomSession : public EditFixture
 {
@@ -20,20 +141,37 @@ protected:
         std::string text; // before the action
         int caret;        // where Undo leaves the caret; -1: not checked
         std::string what;
+        std::shared_ptr<ReplaceAllModel> replaceAll = {};
+    };
+    struct Expected
+    {
+        int undoCaret = -1;               // where Undo leaves the caret; -1: not checked
+        std::optional<std::string> text;  // the text after the action, where it is modelled
+        std::shared_ptr<ReplaceAllModel> replaceAll = {};
     };
 
     void Key(unsigned vk, bool shift = false, bool control = false) { ctrl.OnKeyDown(vk, shift, control); }
-    void Char(char c)
+    void Char(char32_t c)
     {
-        const unsigned vk = c >= 'a' && c <= 'z' ? unsigned(c - 'a' + 'A') : static_cast<unsigned char>(c);
+        const unsigned vk = c >= 'a' && c <= 'z' ? unsigned(c - 'a' + 'A') : c < 0x80 ? unsigned(c) : unsigned(vk::kProcessKey);
         ctrl.OnKeyDown(vk, false, false); // does nothing for a character key but note it
-        ctrl.OnChar(static_cast<unsigned char>(c));
+        ctrl.OnChar(c);
+    }
+    Marks Breakpoints() const
+    {
+        Marks out;
+        for (const auto& m : ctrl.Markers())
+            out[m->m_nData] = m->m_nLine;
+        return out;
     }
 
     // A movement first, so that nothing merges with the previous action, and
-    // sometimes a selection made with Shift.
-    void Prelude(std::mt19937& rng)
+    // sometimes a selection made with Shift; after a Replace All sometimes
+    // nothing, so that the next action goes over the hit it left selected.
+    void Prelude(std::mt19937& rng, bool afterReplaceAll)
     {
+        if (afterReplaceAll && rng() % 2)
+            return;
         static const unsigned moves[] = {vk::kLeft, vk::kRight, vk::kUp, vk::kDown, vk::kHome, vk::kEnd, vk::kPrior, vk::kNext};
         for (int k = 0, n = 1 + int(rng() % 2); k < n; ++k)
             Key(moves[rng() % 8], false, rng() % 4 == 0);
@@ -44,54 +182,119 @@ protected:
         }
     }
 
-    // One action; returns what Undo must leave the caret at (-1: not checked).
-    int Act(std::mt19937& rng, std::string& what)
+    // One action, and what it must do.
+    Expected Act(std::mt19937& rng, std::string& what)
     {
         int a, b;
         ctrl.GetSelection(a, b);
         const bool had = ctrl.HasSelection();
-        const int selEnd = std::max(a, b);
+        const std::string text = Text();
         const int caret = ctrl.GetCaret();
+        const int length = int(text.size());
+        const int next = caret + editctrl::CharLength(text, size_t(caret)); // after the caret's character
+        // the bytes an edit replaces: the selection's, else none at the caret
+        const int from = had ? std::min(a, b) : caret, to = had ? std::max(a, b) : caret;
+        auto replacing = [&](const std::string& with) { return Spliced(text, from, to, with); };
         // an undone deletion puts the caret after the text it puts back; an
         // undone insertion puts it where the insertion was made
-        const int afterSelection = had ? selEnd : caret;
-        switch (rng() % 11) {
+        const int afterSelection = to;
+        switch (rng() % 13) {
         case 0: {
-            static const char* words[] = {"a", "word", "xy", "end"};
-            what = words[rng() % 4];
-            for (const char* c = what.c_str(); *c; ++c)
-                Char(*c);
-            return afterSelection;
+            static const char32_t* words[] = {U"a", U"word", U"xy", U"end", U"\u00FC", U"\u20AC", U"\u65E5\u672C"};
+            const std::u32string word = words[rng() % 7];
+            std::string bytes;
+            for (char32_t c : word) {
+                Char(c);
+                bytes += editctrl::EncodeChar(c);
+            }
+            what = "type \"" + bytes + "\"";
+            return {afterSelection, replacing(bytes)};
         }
-        case 1: what = "char ;"; Char(';'); return afterSelection;
-        case 2: what = "Enter"; Key(vk::kReturn); return afterSelection;
-        case 3: what = "Tab"; Key(vk::kTab); return had ? -1 : caret; // a selection may be indented
-        case 4: what = "Shift+Tab"; Key(vk::kTab, true); return -1;
-        case 5: what = "Backspace"; Key(vk::kBack); return afterSelection;
-        case 6: what = "Delete"; Key(vk::kDelete); return had ? selEnd : caret + 1;
-        case 7: what = "menu Cut"; ctrl.Cut(); return afterSelection;
+        case 1: what = "char ;"; Char(';'); return {afterSelection, replacing(";")};
+        case 2: {
+            what = "Enter";
+            // a line break and the line's leading blanks before it
+            const int start = LineStart(text, LineOf(text, from));
+            int blanks = start;
+            while (blanks < from && (text[size_t(blanks)] == ' ' || text[size_t(blanks)] == '\t'))
+                ++blanks;
+            Key(vk::kReturn);
+            return {afterSelection, replacing("\n" + text.substr(size_t(start), size_t(blanks - start)))};
+        }
+        case 3:
+            what = "Tab";
+            Key(vk::kTab);
+            if (had) // a selection may be indented
+                return {};
+            return {caret, replacing("\t")};
+        case 4: what = "Shift+Tab"; Key(vk::kTab, true); return {};
+        case 5:
+            what = "Backspace";
+            Key(vk::kBack);
+            if (had)
+                return {afterSelection, replacing("")};
+            return {caret, Spliced(text, int(editctrl::PrevCharStart(text, size_t(caret))), caret, "")};
+        case 6:
+            what = "Delete";
+            Key(vk::kDelete);
+            return {had ? to : next, had ? replacing("") : Spliced(text, caret, next, "")};
+        case 7: what = "menu Cut"; ctrl.Cut(); return {afterSelection, replacing("")};
         case 8: {
-            static const char* clips[] = {"pa\r\nste", "x", ""};
-            const char* clip = clips[rng() % 3];
-            what = std::string("menu Paste \"") + clip + "\"";
+            static const char* clips[] = {"pa\r\nste", "x", "", "\xC3", "\xBC", "\xC3\xBC\xE9"};
+            const std::string clip = clips[rng() % 6];
+            what = "menu Paste \"" + clip + "\"";
             clipboard.SetText(clip, false);
             ctrl.Paste(-1);
-            return afterSelection;
+            std::string pasted = clip;
+            pasted.erase(std::remove(pasted.begin(), pasted.end(), '\r'), pasted.end());
+            return {afterSelection, replacing(pasted)};
         }
         case 9:
             what = "overwrite char";
             Key(vk::kInsert);
             Char('o');
             Key(vk::kInsert);
-            return had ? selEnd : -1;
-        default:
-        {
+            if (had)
+                return {to, replacing("o")};
+            // the character under the caret, not a line break
+            return {-1, caret < length && text[size_t(caret)] != '\n' ? Spliced(text, caret, next, "o")
+                                                                         : replacing("o")};
+        case 10: {
             const bool enter = rng() % 2;
             what = enter ? "overwrite Enter" : "overwrite Tab";
             Key(vk::kInsert);
             Key(enter ? vk::kReturn : vk::kTab);
             Key(vk::kInsert);
-            return had && enter ? selEnd : -1;
+            if (had && !enter) // a selection may be indented
+                return {};
+            return {had ? to : -1, replacing("")};
+        }
+        case 11:
+            what = "F9";
+            ctrl.ToggleMarker(-1, CEditMarker::kBreakpoint, ++m_lastData);
+            return {-1, text};
+        default: {
+            // hits that cannot overlap; replacements that take line breaks away or bring them
+            static const char* finds[] = {"x", "\n", "a\n", "\xBC", "\xC3", "\xC3\xBC", "e", "d\n"};
+            static const char* withs[] = {"", "Q", "\n", "R\nS", "\xC3", "\xBC", "\xC3\xBC", "\n\n"};
+            const std::string find = finds[rng() % 8], with = withs[rng() % 8];
+            what = "Replace All \"" + find + "\" -> \"" + with + "\"";
+            auto model = std::make_shared<ReplaceAllModel>();
+            const std::string replaced = model->Apply(text, find, with);
+            const Marks before = Breakpoints();
+            const int count = ctrl.ReplaceAll(find, &with, rng() % 2, true, false);
+            EXPECT_EQ(count, int(model->offsets.size()));
+            if (model->linesChange) {
+                const Marks after = Breakpoints();
+                for (const auto& [data, line] : before) {
+                    const auto kept = after.find(data);
+                    if (kept == after.end())
+                        model->removed[data] = line;
+                    else
+                        model->placed[data] = {line, kept->second};
+                }
+            }
+            return {-1, replaced, model};
         }
         }
     }
@@ -103,32 +306,48 @@ protected:
         ASSERT_LE(top, ctrl.GetTextLength());
         ASSERT_EQ(top, ctrl.LineStartOf(top));
         ASSERT_EQ(ctrl.GetFirstLine(), ctrl.LineFromOffset(top));
-        ASSERT_LE(ctrl.GetCaret(), ctrl.GetTextLength());
+        const int caret = ctrl.GetCaret();
+        ASSERT_LE(caret, ctrl.GetTextLength());
+        ASSERT_EQ(ctrl.CharStartAt(caret), caret) << "the caret inside a character";
         int a, b;
         ctrl.GetSelection(a, b);
         ASSERT_LE(std::max(a, b), ctrl.GetTextLength());
+        if (ctrl.HasSelection()) {
+            ASSERT_EQ(ctrl.CharStartAt(a), a) << "the selection starts inside a character";
+            ASSERT_EQ(ctrl.CharStartAt(b), b) << "the selection ends inside a character";
+        }
     }
+
+    uint64_t m_lastData = 0;
 };
 
 TEST_F(RandomSession, EachUndoTakesBackOneAction)
 {
-    for (unsigned seed = 1; seed <= 200; ++seed) {
+    for (unsigned seed = 1; seed <= 2000; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
-        const std::string original = "local a = 1\n\tif a then\n    print(a)\nend\n";
+        const std::string original = "local \xC3x\xBC = 1\n\tif a then\n    print(\"\xC3\xBC\xE9\", a)\nend\n";
         SetText(original);
         ctrl.ClearUndo();
+        ctrl.RemoveAllMarkers();
         std::vector<Snapshot> steps;
+        bool replacedAll = false;
         for (int i = 0; i < 40; ++i) {
-            Prelude(rng);
+            Prelude(rng, replacedAll);
             const std::string before = Text();
             const int stepsBefore = ctrl.UndoSteps();
             int a, b;
             ctrl.GetSelection(a, b);
             const bool fromStart = ctrl.HasSelection() && std::min(a, b) == 0;
+            const std::string where = "caret " + std::to_string(ctrl.GetCaret()) + ", selection " +
+                                      std::to_string(a) + ".." + std::to_string(b);
             std::string what;
-            const int caret = Act(rng, what);
+            const Expected expected = Act(rng, what);
             SCOPED_TRACE("action " + std::to_string(i) + ": " + what);
+            replacedAll = expected.replaceAll != nullptr;
+            if (expected.text) {
+                ASSERT_EQ(Text(), *expected.text) << "from " << testing::PrintToString(before) << ", " << where;
+            }
             const int added = ctrl.UndoSteps() - stepsBefore;
             if (fromStart && what.rfind("menu Paste", 0) == 0 && added == 2) {
                 // a paste over a selection from the text start undoes in two steps
@@ -138,7 +357,7 @@ TEST_F(RandomSession, EachUndoTakesBackOneAction)
             }
             ASSERT_LE(added, 1) << "one action, more than one undo step";
             if (added == 1)
-                steps.push_back({before, caret, what});
+                steps.push_back({before, expected.undoCaret, what, expected.replaceAll});
             else
                 ASSERT_EQ(Text(), before) << "an edit merged into the step before it";
             ASSERT_FALSE(ctrl.IsOverwrite());
@@ -149,11 +368,15 @@ TEST_F(RandomSession, EachUndoTakesBackOneAction)
             const Snapshot& s = steps.back();
             SCOPED_TRACE("undoing " + s.what);
             ASSERT_TRUE(ctrl.CanUndo());
+            const Marks marks = s.replaceAll ? s.replaceAll->Undone(Breakpoints(), Text(), s.text) : Marks();
             ctrl.Undo(true, true); // as the Edit menu's Undo
             ASSERT_EQ(Text(), s.text);
             ASSERT_FALSE(ctrl.HasSelection());
             if (s.caret >= 0) {
                 ASSERT_EQ(ctrl.GetCaret(), s.caret);
+            }
+            if (s.replaceAll) {
+                ASSERT_EQ(Breakpoints(), marks);
             }
             ASSERT_NO_FATAL_FAILURE(CheckLayout());
             steps.pop_back();

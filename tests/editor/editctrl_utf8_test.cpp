@@ -212,6 +212,13 @@ TEST_F(Utf8Text, AnEditOverASelectionLandsWhereTheSelectionWas)
              ctrl.Replace("x", &with, true, true, false);
          },
          "A"},
+        {"Replace with nothing", lead, trail,
+         [&] {
+             const std::string with;
+             ctrl.Replace("x", &with, true, true, false);
+         },
+         ""},
+        {"Paste of nothing", lead, trail, [&] { paste("", false); }, ""},
         {"typing between ASCII", "  a", " b z\n", [&] { Char('A'); }, "A"},
     };
     for (const Case& c : cases) {
@@ -224,7 +231,15 @@ TEST_F(Utf8Text, AnEditOverASelectionLandsWhereTheSelectionWas)
         ctrl.SelectRange(at, at + 1);
         c.act();
         EXPECT_EQ(Text(), edited);
-        EXPECT_EQ(ctrl.GetCaret(), at + (c.caretAtStart ? 0 : int(c.added.size())));
+        // after the new bytes; where there are none, on the start of the character there
+        const int caret = at + (c.caretAtStart ? 0 : int(c.added.size()));
+        EXPECT_EQ(ctrl.GetCaret(), int(editctrl::CharStartAt(edited, size_t(caret))));
+        int a, b;
+        ctrl.GetSelection(a, b);
+        if (ctrl.HasSelection()) { // the replacement
+            EXPECT_EQ(std::min(a, b), at);
+            EXPECT_EQ(std::max(a, b), caret);
+        }
         EXPECT_FALSE(ctrl.IsOverwrite());
         ctrl.Undo();
         EXPECT_EQ(Text(), text) << "one undo step";
