@@ -106,27 +106,20 @@ struct ReplaceAllModel
             }
             const int start = LineStart(replaced, line);
             const int end = line < lastLine ? LineStart(replaced, line + 1) : int(replaced.size());
-            // the replacements in the text after, and the last one starting at or before the line
-            long before = -1;
+            // the replacements in the text after that start at or before the line: the last one maps it
+            int mapped = start;
             bool held = false;
-            for (size_t i = 0, shift = 0; i < offsets.size(); shift += size_t(size - lengths[i]), ++i) {
-                const int at = offsets[i] + int(shift);
+            int shift = 0; // how far the replacements before have moved the text
+            for (size_t i = 0; i < offsets.size(); shift += size - lengths[i], ++i) {
+                const int at = offsets[i] + shift;
                 if (at > start)
                     break;
-                before = long(i);
-                held = held || (start < end && end <= at + size);
+                const int oldEnd = offsets[i] + lengths[i], newEnd = at + size;
+                held = held || (start < end && end <= newEnd);
+                mapped = start < newEnd ? oldEnd : start - newEnd + oldEnd;
             }
             if (held)
                 continue;
-            int mapped = start;
-            if (before >= 0) {
-                const size_t i = size_t(before);
-                int at = offsets[i];
-                for (size_t k = 0; k < i; ++k)
-                    at += size - lengths[k];
-                const int oldEnd = offsets[i] + lengths[i];
-                mapped = start < at + size ? oldEnd : start - (at + size) + oldEnd;
-            }
             out[data] = LineOf(original, mapped);
         }
         return out;
