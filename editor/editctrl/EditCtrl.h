@@ -27,9 +27,7 @@
 
 // The hits of one Replace All: their offsets in the text before (ascending,
 // apart), their old bytes one after another (`lengths` each) and the one
-// replacement; `last` is the hit replaced last, left selected. For its Undo,
-// where the Replace All put each marker and the markers it removed (on their
-// lines before).
+// replacement; `last` is the hit replaced last, left selected.
 struct CReplaceRecord
 {
     std::vector<int> offsets;
@@ -37,14 +35,23 @@ struct CReplaceRecord
     std::string old;
     std::string replacement;
     size_t last = 0;
-    struct MarkerPlace
+};
+
+// The markers one application of an undo record (the edit itself, its Undo or
+// its Redo) moved, with their lines before and after it, and those it removed
+// (on their lines before), so that the next application the other way puts
+// them back. Markers are known by their serial number (CEditMarker::Serial).
+struct CMarkerMemo
+{
+    struct Place
     {
-        uint64_t serial; // the marker's (CEditMarker::Serial)
+        uint64_t serial;
         int type;
         int lineBefore, extraBefore, lineAfter, extraAfter;
     };
-    std::vector<MarkerPlace> markers;
+    std::vector<Place> moved;
     std::vector<std::unique_ptr<CEditMarker>> removed;
+    bool empty() const { return moved.empty() && removed.empty(); }
 };
 
 // One step of the undo history.
@@ -58,6 +65,7 @@ struct CUndoRecord
     std::shared_ptr<CReplaceRecord> replace; // a Replace All (action actReplaceAll)
     int mode = 1; // +2: a character typed over another
     int chain = 0;
+    CMarkerMemo markers;
 };
 
 // An indent or outdent of selected lines, kept in the undo history.
@@ -584,19 +592,39 @@ protected:
     void TextReplaceChar(int offset, const std::string& ch);
     // Replaces the spans offsets[i] .. + lengths[i] (ascending, apart) by
     // piece(i) in one pass, the outline moved as a deletion and an insertion
-    // per span would and the markers as EditCtrlReplace.cpp tells, for the
-    // record's Replace All (undo: taken back); returns the pieces' new offsets.
+    // per span would and the markers as EditCtrlReplace.cpp tells; returns the
+    // pieces' new offsets.
     std::vector<int> TextReplaceSpans(const std::vector<int>& offsets, const std::vector<int>& lengths,
-                                      const std::function<std::string_view(size_t)>& piece, CReplaceRecord& record,
-                                      bool undo);
+                                      const std::function<std::string_view(size_t)>& piece);
     // a Replace All done (or done again) or undone; returns the caret for it
     int ApplyReplaceRecord(CReplaceRecord& record, bool undo);
     struct SpanMap;
     struct MarkerTarget;
     // where a marker goes when the spans are replaced, read off the text before
     void PlanMarker(const SpanMap& spans, MarkerTarget& target) const;
-    // the planned markers placed on the text after; true when any changed
-    bool PlaceMarkers(std::vector<MarkerTarget>& targets, CReplaceRecord& record, bool undo);
+    // the planned markers placed on the text after
+    void PlaceMarkers(std::vector<MarkerTarget>& targets);
+    // Markers through the undo history (EditCtrlMarkerMemo.cpp). While a
+    // recording lives, every marker the control moves or removes is noted and
+    // the one notice of the change goes out at its end.
+    class MarkerRecording;
+    // the memo of the undo record just added, or null when none was (`added` false)
+    CMarkerMemo* AddedRecordMemo(bool added);
+    // before a marker's line or extent changes; `kept`: noted even should it
+    // stay where it is (a Replace All's undo plans the way back from where it
+    // put a marker, not from where it found it)
+    void NoteMarkerMove(CEditMarker& marker, bool kept = false);
+    // takes a marker out of the list, kept for the recording's record
+    MarkerList::iterator DropMarker(MarkerList::iterator it);
+    // markers moved, removed or added back: the list sorted and the notice sent,
+    // now or at the recording's end
+    void MarkersMoved();
+    // Runs `change`, an application of the record whose last one left `memo`:
+    // the markers that application moved and that are still where it left them
+    // go back, those it removed come back, others move by the ordinary rule,
+    // and `memo` becomes what this one did. `change` returns false when it
+    // changed nothing.
+    void ReplayWithMarkers(CMarkerMemo& memo, const std::function<bool()>& change);
     // whether the text may grow by `added` bytes once `removed` are gone;
     // TextFits raises errTextTooLong when not
     bool Fits(size_t added, size_t removed) const;
@@ -706,6 +734,7 @@ protected:
     bool m_bLastWasUndo = true;
 
     MarkerList m_lstMarkers;
+    MarkerRecording* m_pMarkerRecording = nullptr;
 
     void OnUrlPrefixesReset() override
     {

@@ -1,5 +1,5 @@
 // CEditCtrl: typing, inserting, line breaks, tabs and deletion.
-#include "editor/editctrl/EditCtrl.h"
+#include "editor/editctrl/MarkerRecording.h"
 
 #include "editor/editctrl/CodePage.h"
 
@@ -70,8 +70,10 @@ void CEditCtrl::OnDeleteText(int start, int end, const std::string* text)
                 cut.push_back(m.get());
         RemoveMarkersInRange(first, last);
         for (CEditMarker* m : cut)
-            if (m->m_nLine == first && CanMoveMarker(m))
+            if (m->m_nLine == first && CanMoveMarker(m)) {
+                NoteMarkerMove(*m);
                 m->m_nLine = last + 1;
+            }
     }
     ShiftMarkers(startLine + 1, -n);
 }
@@ -130,14 +132,16 @@ int CEditCtrl::InsertText(const std::string& text, int offset, bool redraw, bool
         return 1;
     }
     const int len = int(s.size());
-    OnInsertText(offset, s, moveMarkers);
+    const bool added = !clearUndo && AddUndoText(s, 1, offset, true, chain);
+    {
+        MarkerRecording markers(*this, AddedRecordMemo(added));
+        OnInsertText(offset, s, moveMarkers);
+    }
     TextInsert(offset, s);
     OnOutlineTextInserted(offset, offset + len);
     ReparseOutline(offset, len);
     if (clearUndo)
         ClearUndo();
-    else
-        AddUndoText(s, 1, offset, true, chain);
     UpdateScrollBars();
     SetCaretOffset(std::min(offset + len, m_strText.Length()), true, redraw);
     if (redraw)
@@ -217,7 +221,11 @@ int CEditCtrl::InsertLineBreak(bool chain, int offset, bool moveCaret)
     const std::string ins = LineBreakText(at);
     if (!CanInsert(ins, at) || !TextFits(ins.size()))
         return 0;
-    AddUndoText(ins, 1, at, true, chain);
+    const bool added = AddUndoText(ins, 1, at, true, chain);
+    {
+        MarkerRecording markers(*this, AddedRecordMemo(added));
+        OnInsertText(at, ins, true);
+    }
     TextInsert(at, ins);
     OnOutlineTextInserted(at, at + int(ins.size()));
     ReparseOutline(at, int(ins.size()));
@@ -236,11 +244,8 @@ int CEditCtrl::InsertLineBreak(bool chain, int offset, bool moveCaret)
 int CEditCtrl::NewLine(bool redraw, bool chain, int offset, bool moveCaret)
 {
     const int at = offset < 0 ? m_nCaret : std::clamp(offset, 0, m_strText.Length());
-    const int line = m_strText.LineOf(at);
-    const bool atLineStart = at == m_strText.LineStart(line);
     if (!InsertLineBreak(chain, at, moveCaret))
         return 0;
-    ShiftMarkers(atLineStart ? line : line + 1, 1);
     UpdateScrollBars();
     m_bModified = true;
     if (redraw)
@@ -291,10 +296,12 @@ int CEditCtrl::DeleteChar(bool redraw, bool chain)
     const int len = int(text.size());
     if (!CanDelete(at, text))
         return 0;
-    AddUndoText(text, 2, at, true, chain);
+    const bool added = AddUndoText(text, 2, at, true, chain);
     const bool nearBefore = IsNearBlockDelimiter(at);
-    if (join)
+    if (join) {
+        MarkerRecording markers(*this, AddedRecordMemo(added));
         OnDeleteText(at, at + 1, &text);
+    }
     OnOutlineTextDeleted(at, at + len);
     TextErase(at, len);
     ReparseOutline(at, 0);
@@ -367,8 +374,11 @@ int CEditCtrl::DeleteSpan(int start, int end, bool redraw, bool toClipboard, boo
         return 0;
     }
     if (b > a) {
-        AddUndoText(text, 2, a, true, chain);
-        OnDeleteText(a, b, &text);
+        const bool added = AddUndoText(text, 2, a, true, chain);
+        {
+            MarkerRecording markers(*this, AddedRecordMemo(added));
+            OnDeleteText(a, b, &text);
+        }
         OnOutlineTextDeleted(a, b);
         TextErase(a, b - a);
         ReparseOutline(a, 0);

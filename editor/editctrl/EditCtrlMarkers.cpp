@@ -262,14 +262,13 @@ void CEditCtrl::ShiftMarkers(int line, int count)
     bool moved = false;
     for (auto& m : m_lstMarkers) {
         if (m->m_nLine >= line && CanMoveMarker(m.get())) {
+            NoteMarkerMove(*m);
             m->m_nLine += count;
             moved = true;
         }
     }
-    if (!moved)
-        return;
-    m_lstMarkers.sort([](const auto& a, const auto& b) { return EditMarkerBefore(*a, *b); });
-    MarkersChanged();
+    if (moved)
+        MarkersMoved();
 }
 
 void CEditCtrl::RemoveMarkersInRange(int first, int last)
@@ -279,18 +278,19 @@ void CEditCtrl::RemoveMarkersInRange(int first, int last)
         CEditMarker* m = it->get();
         const int relation = m->LineRelation(first, last);
         if (relation == 1 && CanRemoveMarker(m) && CanDeleteMarker(m)) {
-            it = m_lstMarkers.erase(it);
+            it = DropMarker(it);
             changed = true;
             continue;
         }
         if (relation == 2 && CanMoveMarker(m)) {
+            NoteMarkerMove(*m);
             m->OnLinesDeleted(first, last);
             changed = true;
         }
         ++it;
     }
     if (changed)
-        MarkersChanged();
+        MarkersMoved();
 }
 
 void CEditCtrl::RedrawMarkerLine(int line, bool wholeWidth)

@@ -1,10 +1,9 @@
 // CEditCtrl: many spans of the text replaced in one pass (Replace All and its
 // undo record), with the view and the markers they move.
-#include "editor/editctrl/EditCtrl.h"
+#include "editor/editctrl/MarkerRecording.h"
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 // The spans of one replacement: where each was, and where it stands afterwards.
 struct CEditCtrl::SpanMap
@@ -51,29 +50,12 @@ struct CEditCtrl::SpanMap
 struct CEditCtrl::MarkerTarget
 {
     MarkerList::iterator it;
-    int line = 0, extra = 0; // before; for a marker put back, where it goes
-    bool putBack = false;    // Undo: back where the Replace All found it
+    int line = 0, extra = 0; // before
     int first = -1, last = -1; // new offsets of its first and last remaining lines' starts
     int fallback = 0;          // new offset of its first line's start, kept when its removal is refused
     int pastEnd = 0;           // how far its first line lies past the last line (0: inside the text)
     int linesPastEnd = 0;      // lines of its span past the last line
 };
-
-namespace {
-
-int ExtraLines(const CEditMarker& m)
-{
-    const auto* colour = dynamic_cast<const CLineColorMarker*>(&m);
-    return colour ? std::max(0, colour->m_nExtraLines) : 0;
-}
-
-void SetExtraLines(CEditMarker& m, int extra)
-{
-    if (auto* colour = dynamic_cast<CLineColorMarker*>(&m))
-        colour->m_nExtraLines = extra;
-}
-
-} // namespace
 
 // A marker's lines go to the lines that then hold their first characters (a
 // first character inside a span goes with the span's end); a line whose
@@ -106,51 +88,38 @@ void CEditCtrl::PlanMarker(const SpanMap& spans, MarkerTarget& t) const
     t.last = spans.Map(m_strText.LineStart(j));
 }
 
-bool CEditCtrl::PlaceMarkers(std::vector<MarkerTarget>& targets, CReplaceRecord& record, bool undo)
+void CEditCtrl::PlaceMarkers(std::vector<MarkerTarget>& targets)
 {
     const int lastLine = m_strText.LineCount() - 1;
     bool changed = false;
     for (MarkerTarget& t : targets) {
         CEditMarker& m = **t.it;
-        const int line = m.m_nLine, extra = ExtraLines(m);
-        int newLine = t.line, newExtra = t.extra; // a marker put back: as recorded
-        if (t.putBack) {
-        } else if (t.pastEnd > 0) {
+        int newLine = t.line, newExtra = t.extra;
+        if (t.pastEnd > 0) {
             newLine = lastLine + t.pastEnd;
         } else if (t.first >= 0) {
             newLine = m_strText.LineOf(t.first);
             newExtra = m_strText.LineOf(t.last) - newLine + t.linesPastEnd;
         } else if (CanRemoveMarker(&m) && CanDeleteMarker(&m)) {
-            if (!undo)
-                record.removed.push_back(std::move(*t.it));
-            m_lstMarkers.erase(t.it);
+            DropMarker(t.it);
             changed = true;
             continue;
         } else {
             newLine = m_strText.LineOf(t.fallback);
         }
-        if ((newLine != line || newExtra != extra) && CanMoveMarker(&m)) {
+        NoteMarkerMove(m, true);
+        if ((newLine != m.m_nLine || newExtra != MarkerExtraLines(m)) && CanMoveMarker(&m)) {
             m.m_nLine = newLine;
-            SetExtraLines(m, newExtra);
+            SetMarkerExtraLines(m, newExtra);
             changed = true;
         }
-        if (!undo)
-            record.markers.push_back({m.Serial(), m.m_nType, line, extra, m.m_nLine, ExtraLines(m)});
     }
-    if (undo) {
-        // the markers the Replace All removed come back on their lines
-        changed = changed || !record.removed.empty();
-        for (auto& m : record.removed)
-            m_lstMarkers.push_back(std::move(m));
-        record.removed.clear();
-        record.markers.clear();
-    }
-    return changed;
+    if (changed)
+        MarkersMoved();
 }
 
 std::vector<int> CEditCtrl::TextReplaceSpans(const std::vector<int>& offsets, const std::vector<int>& lengths,
-                                             const std::function<std::string_view(size_t)>& piece,
-                                             CReplaceRecord& record, bool undo)
+                                             const std::function<std::string_view(size_t)>& piece)
 {
     const size_t n = offsets.size();
     if (n == 0)
@@ -163,16 +132,7 @@ std::vector<int> CEditCtrl::TextReplaceSpans(const std::vector<int>& offsets, co
         linesChange = (lengths[i] > 0 && std::memchr(old.data() + offsets[i], '\n', size_t(lengths[i]))) ||
                       piece(i).find('\n') != std::string_view::npos;
     std::vector<MarkerTarget> targets;
-    if (!undo) { // (done again:) what the record keeps is made anew
-        record.markers.clear();
-        record.removed.clear();
-    }
     if (linesChange && !m_lstMarkers.empty()) {
-        // Undo: a marker still where the Replace All put it goes back where it was
-        std::unordered_map<uint64_t, const CReplaceRecord::MarkerPlace*> placed;
-        if (undo)
-            for (const auto& p : record.markers)
-                placed.emplace(p.serial, &p);
         targets.reserve(m_lstMarkers.size());
         for (auto it = m_lstMarkers.begin(); it != m_lstMarkers.end(); ++it) {
             CEditMarker& m = **it;
@@ -181,16 +141,8 @@ std::vector<int> CEditCtrl::TextReplaceSpans(const std::vector<int>& offsets, co
             MarkerTarget t;
             t.it = it;
             t.line = m.m_nLine;
-            t.extra = ExtraLines(m);
-            const auto p = placed.find(m.Serial());
-            if (p != placed.end() && p->second->type == m.m_nType && p->second->lineAfter == t.line &&
-                p->second->extraAfter == t.extra) {
-                t.putBack = true;
-                t.line = p->second->lineBefore;
-                t.extra = p->second->extraBefore;
-            } else {
-                PlanMarker(spans, t);
-            }
+            t.extra = MarkerExtraLines(m);
+            PlanMarker(spans, t);
             targets.push_back(t);
         }
     }
@@ -225,10 +177,7 @@ std::vector<int> CEditCtrl::TextReplaceSpans(const std::vector<int>& offsets, co
     // the start of the line holding its first character, number and offset alike
     if (offsets[0] < top)
         MoveTop(newTop);
-    if ((!targets.empty() || !record.removed.empty()) && PlaceMarkers(targets, record, undo)) {
-        m_lstMarkers.sort([](const auto& a, const auto& b) { return EditMarkerBefore(*a, *b); });
-        MarkersChanged();
-    }
+    PlaceMarkers(targets);
     // the lines the pieces are on may now be the longest: each measured once
     int measuredTo = -1;
     for (size_t i = 0; i < n; ++i) {
@@ -248,8 +197,7 @@ int CEditCtrl::ApplyReplaceRecord(CReplaceRecord& record, bool undo)
     const size_t n = record.offsets.size();
     if (!undo) {
         const std::vector<int> placed = TextReplaceSpans(
-            record.offsets, record.lengths, [&](size_t) { return std::string_view(record.replacement); }, record,
-            false);
+            record.offsets, record.lengths, [&](size_t) { return std::string_view(record.replacement); });
         return n ? placed[record.last] + int(record.replacement.size()) : m_nCaret;
     }
     // the replacements where they stand now give back the old bytes
@@ -265,7 +213,6 @@ int CEditCtrl::ApplyReplaceRecord(CReplaceRecord& record, bool undo)
     const std::vector<int> lengths(n, size);
     TextReplaceSpans(
         offsets, lengths,
-        [&](size_t i) { return std::string_view(record.old).substr(size_t(from[i]), size_t(record.lengths[i])); },
-        record, true);
+        [&](size_t i) { return std::string_view(record.old).substr(size_t(from[i]), size_t(record.lengths[i])); });
     return m_nCaret;
 }

@@ -1,5 +1,5 @@
 // CEditCtrl: the search engine, Find, Replace and ReplaceAll.
-#include "editor/editctrl/EditCtrl.h"
+#include "editor/editctrl/MarkerRecording.h"
 
 #include "editor/editctrl/CaseFold.h"
 #include "editor/editctrl/CodePage.h"
@@ -277,8 +277,12 @@ int CEditCtrl::ReplaceAll(const std::string& text, const std::string* replacemen
     undo->offset = record->offsets.front();
     undo->action = actReplaceAll;
     undo->replace = record;
-    AddUndoRecord(std::move(undo));
-    const int end = ApplyReplaceRecord(*record, false);
+    const bool added = AddUndoRecord(std::move(undo));
+    int end;
+    {
+        MarkerRecording markers(*this, AddedRecordMemo(added));
+        end = ApplyReplaceRecord(*record, false);
+    }
     UpdateScrollBars();
     SelectReplacement(end - int(record->replacement.size()), end);
     m_bModified = true;

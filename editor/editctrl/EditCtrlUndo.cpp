@@ -1,5 +1,5 @@
 // CEditCtrl: the undo history.
-#include "editor/editctrl/EditCtrl.h"
+#include "editor/editctrl/MarkerRecording.h"
 
 #include <algorithm>
 
@@ -106,6 +106,7 @@ int CEditCtrl::Undo(bool placeCaret, bool repaint)
         return 0;
     }
     int result = 0;
+    MarkerRecording markers(*this, nullptr); // one notice for the whole step
     do {
         CUndoRecord& r = *m_lstUndo[size_t(--m_posUndo)];
         m_bLastWasUndo = true;
@@ -125,6 +126,7 @@ int CEditCtrl::Redo(bool placeCaret, bool repaint)
     }
     int result = 0;
     bool place = placeCaret;
+    MarkerRecording markers(*this, nullptr); // one notice for the whole step
     for (;;) {
         CUndoRecord& r = *m_lstUndo[size_t(m_posUndo++)];
         m_bLastWasUndo = false;
@@ -144,46 +146,55 @@ int CEditCtrl::ApplyUndoRecord(CUndoRecord& record, bool undo, bool placeCaret)
     int caret = m_nCaret;
     const int len = int(record.text.size());
     const bool removal = ((record.action & 1) && undo) || ((record.action & 2) && !undo);
-    if (record.replace) {
-        const int end = ApplyReplaceRecord(*record.replace, undo);
-        caret = undo ? record.caret : end;
-    } else if ((record.action & 4) && record.object) {
-        CIndentRecord& in = *record.object;
-        IndentLines(in.start, in.end, undo ? !in.indent : in.indent, false, false, &in, true);
-        caret = record.caret;
-    } else if (record.mode & 2) {
-        // a character typed over another: the two change places
-        const int at = record.offset;
-        if (at >= 0 && at < m_strText.Length() && len > 0 && m_strText.At(at) != '\n') {
+    // the text changed; its markers as the record's last application the other way left them
+    ReplayWithMarkers(record.markers, [&] {
+        if (record.replace) {
+            const int end = ApplyReplaceRecord(*record.replace, undo);
+            caret = undo ? record.caret : end;
+            return true;
+        }
+        if ((record.action & 4) && record.object) {
+            CIndentRecord& in = *record.object;
+            IndentLines(in.start, in.end, undo ? !in.indent : in.indent, false, false, &in, true);
+            caret = record.caret;
+            return true;
+        }
+        if (record.mode & 2) {
+            // a character typed over another: the two change places
+            const int at = record.offset;
+            caret = removal ? record.caret : at + len; // what was placed
+            if (at < 0 || at >= m_strText.Length() || len <= 0 || m_strText.At(at) == '\n')
+                return false;
             std::string old = CharTextAt(at);
             TextReplaceChar(at, record.text);
             ReparseOutline(at, len);
             record.text.swap(old);
             NotifyChange(at, record.text, 0);
+            return true;
         }
-        caret = removal ? record.caret : at + len; // what was placed
-    } else if (removal) {
         const int at = std::clamp(record.offset, 0, m_strText.Length());
-        if (CanDelete(at, record.text)) {
+        if (removal) {
+            caret = record.caret;
+            if (!CanDelete(at, record.text))
+                return false;
             const int end = std::min(at + len, m_strText.Length());
             OnDeleteText(at, end, &record.text);
             OnOutlineTextDeleted(at, end);
             TextErase(at, end - at);
             ReparseOutline(at, 0);
             NotifyChange(at, record.text, 0);
-        }
-        caret = record.caret;
-    } else {
-        const int at = std::clamp(record.offset, 0, m_strText.Length());
-        if (CanInsert(record.text, at)) {
-            OnInsertText(at, record.text, true);
-            TextInsert(at, record.text);
-            OnOutlineTextInserted(at, at + len);
-            ReparseOutline(at, len);
-            NotifyChange(at, record.text, 0);
+            return true;
         }
         caret = at + len;
-    }
+        if (!CanInsert(record.text, at))
+            return false;
+        OnInsertText(at, record.text, true);
+        TextInsert(at, record.text);
+        OnOutlineTextInserted(at, at + len);
+        ReparseOutline(at, len);
+        NotifyChange(at, record.text, 0);
+        return true;
+    });
     m_nSelStart = m_nSelEnd = -1;
     m_bColumnSelect = false;
     m_ptBlockStart = m_ptBlockEnd = {-1, -1};

@@ -2,6 +2,7 @@
 
 #include "editor/editctrl/EditArchive.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -130,4 +131,16 @@ void CHiliteMarker::Serialize(CEditArchive& ar)
         m_nStart = start;
         m_nEnd = end;
     }
+}
+
+int MarkerExtraLines(const CEditMarker& m)
+{
+    const auto* colour = dynamic_cast<const CLineColorMarker*>(&m);
+    return colour ? std::max(0, colour->m_nExtraLines) : 0;
+}
+
+void SetMarkerExtraLines(CEditMarker& m, int extra)
+{
+    if (auto* colour = dynamic_cast<CLineColorMarker*>(&m))
+        colour->m_nExtraLines = extra;
 }

@@ -69,6 +69,10 @@ private:
 // (unsigned), then line ascending, then type ascending (unsigned)
 bool EditMarkerBefore(const CEditMarker& a, const CEditMarker& b);
 
+// the lines a line-colour marker covers beyond its first (0 for other markers)
+int MarkerExtraLines(const CEditMarker& m);
+void SetMarkerExtraLines(CEditMarker& m, int extra);
+
 class CLineColorMarker : public CEditMarker
 {
 public:

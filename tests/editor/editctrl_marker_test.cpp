@@ -108,8 +108,8 @@ TEST_F(Markers, EditsMoveAndRemoveMarkers)
     ctrl.SelectRange(a, b, true);
     ctrl.DeleteSelection(false, false, false);
     EXPECT_EQ(List(), (std::vector<std::pair<int, int>>{{12, 0}}));
-    ctrl.Undo();
-    EXPECT_EQ(List(), (std::vector<std::pair<int, int>>{{14, 0}}));
+    ctrl.Undo(); // the removed marker comes back
+    EXPECT_EQ(List(), (std::vector<std::pair<int, int>>{{12, 0}, {14, 0}}));
 }
 
 TEST_F(Markers, LineColourSpanFollowsADeletionFromAbove)
@@ -163,11 +163,11 @@ TEST_F(Markers, EveryChangeIsNotified)
     ctrl.SelectRange(line3, line3 + 7, true); // the whole marked line: range removal
     ctrl.DeleteSelection(false, false, false);
     EXPECT_EQ(ctrl.FindMarker(3, nullptr, 1), nullptr);
-    EXPECT_EQ(changes, beforeToggle + 3); // removed, and the marker below moved up
+    EXPECT_EQ(changes, beforeToggle + 2); // removed, and the marker below moved up: one notice
     ctrl.RemoveAllMarkers();
-    EXPECT_EQ(changes, beforeToggle + 4);
+    EXPECT_EQ(changes, beforeToggle + 3);
     ctrl.Reset();
-    EXPECT_EQ(changes, beforeToggle + 4); // nothing left to remove
+    EXPECT_EQ(changes, beforeToggle + 3); // nothing left to remove
 }
 
 TEST_F(Markers, LineColourSpansShrinkWithDeletedLines)

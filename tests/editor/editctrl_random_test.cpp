@@ -3,8 +3,9 @@
 // All and breakpoints among the actions: each action changes exactly the bytes
 // it should and leaves the caret on a character start; every action is one
 // undo step, each single Undo gives back the text as it was before that action
-// (an undone Replace All puts the breakpoints where the rule says), and redoing
-// everything gives the edited text.
+// and the breakpoints as they were (one removed since stays removed; an undone
+// Replace All puts those set since where its rule says), and redoing
+// everything gives the edited text, each Redo the breakpoints of after its step.
 #include "editctrl_fixture.h"
 
 #include "platform/VirtualKeys.h"
@@ -135,6 +136,8 @@ protected:
         int caret;        // where Undo leaves the caret; -1: not checked
         std::string what;
         std::shared_ptr<ReplaceAllModel> replaceAll = {};
+        Marks marksBefore = {}, marksAfter = {}; // the breakpoints before and after the step
+        bool marksKnown = false;
     };
     struct Expected
     {
@@ -292,6 +295,32 @@ protected:
         }
     }
 
+    // Undo gives the breakpoints of before the step, Redo those of after it;
+    // one the user removed since stays removed, one set since is not checked
+    void CheckStepMarks(const Snapshot& s, const Marks& now, bool undo) const
+    {
+        if (!s.marksKnown)
+            return;
+        const Marks& to = undo ? s.marksBefore : s.marksAfter;
+        const Marks& from = undo ? s.marksAfter : s.marksBefore;
+        const Marks marks = Breakpoints();
+        for (const auto& [data, line] : to) {
+            const bool kept = from.count(data), there = marks.count(data);
+            if (kept && !now.count(data)) {
+                EXPECT_FALSE(there) << "breakpoint " << data << ", removed since, came back";
+                continue;
+            }
+            EXPECT_TRUE(there) << "breakpoint " << data << " lost";
+            if (there) {
+                EXPECT_EQ(marks.at(data), line) << "breakpoint " << data;
+            }
+        }
+        for (const auto& [data, line] : from)
+            if (!to.count(data)) {
+                EXPECT_FALSE(marks.count(data)) << "breakpoint " << data << " the step removes, still there";
+            }
+    }
+
     void CheckLayout()
     {
         ASSERT_EQ(ctrl.LineCountMember(), NewlineCount(Text()));
@@ -328,6 +357,7 @@ TEST_F(RandomSession, EachUndoTakesBackOneAction)
         for (int i = 0; i < 40; ++i) {
             Prelude(rng, replacedAll);
             const std::string before = Text();
+            const Marks marksBefore = Breakpoints();
             const int stepsBefore = ctrl.UndoSteps();
             int a, b;
             ctrl.GetSelection(a, b);
@@ -350,19 +380,22 @@ TEST_F(RandomSession, EachUndoTakesBackOneAction)
             }
             ASSERT_LE(added, 1) << "one action, more than one undo step";
             if (added == 1)
-                steps.push_back({before, expected.undoCaret, what, expected.replaceAll});
+                steps.push_back({before, expected.undoCaret, what, expected.replaceAll, marksBefore, Breakpoints(), true});
             else
                 ASSERT_EQ(Text(), before) << "an edit merged into the step before it";
             ASSERT_FALSE(ctrl.IsOverwrite());
             ASSERT_NO_FATAL_FAILURE(CheckLayout());
         }
         const std::string edited = Text();
+        std::vector<Snapshot> undone;
         while (!steps.empty()) {
             const Snapshot& s = steps.back();
             SCOPED_TRACE("undoing " + s.what);
             ASSERT_TRUE(ctrl.CanUndo());
-            const Marks marks = s.replaceAll ? s.replaceAll->Undone(Breakpoints(), Text(), s.text) : Marks();
+            const Marks now = Breakpoints();
+            const Marks marks = s.replaceAll ? s.replaceAll->Undone(now, Text(), s.text) : Marks();
             ctrl.Undo(true, true); // as the Edit menu's Undo
+            CheckStepMarks(s, now, true);
             ASSERT_EQ(Text(), s.text);
             ASSERT_FALSE(ctrl.HasSelection());
             if (s.caret >= 0) {
@@ -372,13 +405,21 @@ TEST_F(RandomSession, EachUndoTakesBackOneAction)
                 ASSERT_EQ(Breakpoints(), marks);
             }
             ASSERT_NO_FATAL_FAILURE(CheckLayout());
+            undone.push_back(std::move(steps.back()));
             steps.pop_back();
         }
         ASSERT_FALSE(ctrl.CanUndo());
         ASSERT_EQ(Text(), original);
         EXPECT_FALSE(ctrl.IsModified());
-        while (ctrl.CanRedo())
+        while (ctrl.CanRedo()) {
+            const Marks now = Breakpoints();
             ctrl.Redo(rng() % 2, false);
+            if (!undone.empty()) {
+                SCOPED_TRACE("redoing " + undone.back().what);
+                CheckStepMarks(undone.back(), now, false);
+                undone.pop_back();
+            }
+        }
         ASSERT_EQ(Text(), edited);
         EXPECT_EQ(ctrl.LineCountMember(), NewlineCount(Text()));
     }
