@@ -205,6 +205,29 @@ void BM_ReplaceAllLineBreaksAndUndo(benchmark::State& state)
         state.SkipWithError("breakpoints lost");
 }
 
+// Deleting most of 200 000 lines, then Undo, Redo, Undo, with as many
+// breakpoints as the argument spread over the lines (most of them removed and
+// brought back each time): the markers should cost little beside the text
+void BM_DeleteMostLinesUndoRedoUndo(benchmark::State& state)
+{
+    constexpr int kLines = 200000;
+    Editor ed(kLines);
+    const int breakpoints = int(state.range(0));
+    for (int i = 0; i < breakpoints; ++i)
+        ed.ctrl.ToggleMarker(i * (kLines / std::max(1, breakpoints)), CEditMarker::kBreakpoint);
+    const std::string& text = ed.ctrl.GetText();
+    const int from = ed.ctrl.LineStartOf(int(text.size() / 100)), to = ed.ctrl.LineStartOf(int(text.size() / 100 * 99));
+    for (auto _ : state) {
+        ed.ctrl.SelectRange(from, to);
+        benchmark::DoNotOptimize(ed.ctrl.DeleteSelection(true, false, false));
+        ed.ctrl.Undo(true, true);
+        ed.ctrl.Redo(true, true);
+        ed.ctrl.Undo(true, true);
+    }
+    if (ed.ctrl.Markers().size() != size_t(breakpoints))
+        state.SkipWithError("breakpoints lost");
+}
+
 // one repaint of the bottom page below many block starts ("--[[") that stand
 // inside strings, so that the search for an open block skips each of them: the
 // time must not grow with their number
@@ -274,3 +297,4 @@ BENCHMARK(BM_WordMovement)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::
 BENCHMARK(BM_UndoAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAllHits)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAllLineBreaksAndUndo)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteMostLinesUndoRedoUndo)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);

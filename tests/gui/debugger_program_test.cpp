@@ -2,8 +2,11 @@
 // real keys (xdotool): F11 opens the editors, F9 stops the scene at a line of
 // Tracks.lua's OnImage, F5 lets one frame through, F9 again lets it run, F6
 // traces lines while frames go on, a save recompiles, F11 hides the editors,
-// and the program closes while stopped at a breakpoint.
+// and the program closes while stopped at a breakpoint. A breakpoint whose
+// line was joined to the one above comes back to its line with Ctrl+Z.
 #include "program_session.h"
+
+#include <QClipboard>
 
 using namespace program_session;
 
@@ -71,6 +74,49 @@ TEST_F(DebuggerProgram, BreakContinueTraceSaveHideAndCloseWhileStopped)
     Keys(main, {"Escape"});
     EXPECT_TRUE(m_process.waitForFinished(20000)) << "the program ends while a script was stopped";
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+}
+
+// Backspace at the start of a breakpoint's line takes the breakpoint onto the
+// line above with it; Ctrl+Z puts it back on its own line, and after a save the
+// scene stops there, not on the line above.
+TEST_F(DebuggerProgram, UndoOfAJoinPutsTheBreakpointBackOnItsLine)
+{
+    const std::string script = "gFrames = 0\n"
+                               "function OnImage(a, b, index)\n"
+                               "  gFrames = gFrames + 1\n"
+                               "  Print(\"FRAME \" .. gFrames)\n"
+                               "  local here = gFrames\n"
+                               "  local there = here\n"
+                               "end\n";
+    std::ofstream(m_dir / "Lua" / "Tracks.lua", std::ios::binary | std::ios::trunc) << script;
+    ASSERT_TRUE(Start()) << Log();
+    const std::string main = Window("^Quillmont$");
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(OpenEditors(main)) << Log();
+    const std::string tracks = Window("Tracks\\.lua", true);
+    ASSERT_FALSE(tracks.empty());
+
+    // F9 on line 5 ("local there"): the scene stops there
+    const QStringList line5 = {"ctrl+Home", "Down", "Down", "Down", "Down", "Down"};
+    Keys(tracks, line5 + QStringList{"F9"});
+    ASSERT_TRUE(WaitFor([&] { return StoppedFrames() >= 0; }, 15000)) << "frames go on";
+    // a comment after the last line (so that there is something to save), the
+    // join and its Undo, then File > Save: the scene goes on and stops again
+    const int stopped = Frames();
+    Keys(tracks, {"ctrl+End", "minus", "minus"});
+    Keys(tracks, line5 + QStringList{"BackSpace", "ctrl+z"});
+    MenuItem(tracks, 20, 2);
+    EXPECT_TRUE(WaitFor([&] { return Read("Lua/Tracks.lua") == script + "--"; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return Frames() > stopped; }, 20000)) << "the save does not let the scene go on";
+    ASSERT_TRUE(WaitFor([&] { return StoppedFrames() >= 0; }, 20000)) << "no stop after the save";
+
+    // the line the scene stopped at is selected: it is the breakpoint's own
+    QGuiApplication::clipboard()->clear();
+    Keys(tracks, {"ctrl+c"});
+    QString copied;
+    EXPECT_TRUE(WaitFor([&] { return !(copied = QGuiApplication::clipboard()->text()).isEmpty(); }, 5000));
+    EXPECT_TRUE(copied.contains("local there = here")) << copied.toStdString();
+    Shot("qm_debugger_undone_join.png");
 }
 
 } // namespace
