@@ -362,6 +362,7 @@ public:
     virtual int Undo(bool placeCaret = true, bool repaint = true);
     virtual int Redo(bool placeCaret = true, bool repaint = true);
     virtual bool AddUndoRecord(std::unique_ptr<CUndoRecord> record);
+    void DropOldestUndoSteps(); // over the limit: the oldest whole steps go
     virtual bool AddUndoMark(std::shared_ptr<CIndentRecord> object, int action);
     virtual bool AddUndoChar(const std::string& ch, int action, int offset, bool inserted);
     virtual bool AddUndoText(const std::string& text, int action, int offset, bool notOverwrite, bool chain);

@@ -33,13 +33,25 @@ bool CEditCtrl::AddUndoRecord(std::unique_ptr<CUndoRecord> record)
     }
     m_lstUndo.push_back(std::move(record));
     m_posUndo = int(m_lstUndo.size());
-    while (int(m_lstUndo.size()) > std::max(1, m_nUndoLimit)) {
-        DropUndoRecords(0, 1);
-        --m_posUndo;
-        m_posSaved = m_posSaved > 0 ? m_posSaved - 1 : -1;
-    }
+    DropOldestUndoSteps();
     m_bModified = true;
     return true;
+}
+
+// Over the limit, the oldest whole steps go (a record and those chained after
+// it), never the step that holds the newest record.
+void CEditCtrl::DropOldestUndoSteps()
+{
+    while (int(m_lstUndo.size()) > std::max(1, m_nUndoLimit)) {
+        size_t n = 1;
+        while (n < m_lstUndo.size() && m_lstUndo[n - 1]->chain)
+            ++n;
+        if (n >= m_lstUndo.size())
+            return;
+        DropUndoRecords(0, n);
+        m_posUndo -= int(n);
+        m_posSaved = m_posSaved >= int(n) ? m_posSaved - int(n) : -1;
+    }
 }
 
 bool CEditCtrl::AddUndoText(const std::string& text, int action, int offset, bool notOverwrite, bool chain)

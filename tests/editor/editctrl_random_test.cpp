@@ -6,6 +6,8 @@
 // and the breakpoints as they were (one removed since stays removed; an undone
 // Replace All puts those set since where its rule says), and redoing
 // everything gives the edited text, each Redo the breakpoints of after its step.
+// In some sessions a small undo limit drops the oldest steps, and every Undo
+// still gives a text the session had.
 #include "editctrl_fixture.h"
 
 #include "platform/VirtualKeys.h"
@@ -220,8 +222,8 @@ protected:
         case 3:
             what = "Tab";
             Key(vk::kTab);
-            if (had) // a selection may be indented
-                return {};
+            if (had)
+                return TabOver(text, from, to, "\t");
             return {caret, replacing("\t")};
         case 4: what = "Shift+Tab"; Key(vk::kTab, true); return {};
         case 5:
@@ -261,8 +263,8 @@ protected:
             Key(vk::kInsert);
             Key(enter ? vk::kReturn : vk::kTab);
             Key(vk::kInsert);
-            if (had && !enter) // a selection may be indented
-                return {};
+            if (had && !enter)
+                return TabOver(text, from, to, "");
             return {had ? to : -1, replacing("")};
         }
         case 11:
@@ -321,6 +323,26 @@ protected:
             }
     }
 
+    // Tab over the selection [from, to): its lines indented (a tab after each
+    // one's leading blanks) when it holds a line break or reaches the text's
+    // end; else `tab` in its place
+    static Expected TabOver(const std::string& text, int from, int to, const std::string& tab)
+    {
+        const int length = int(text.size());
+        if (to < length && text.find('\n', size_t(from)) >= size_t(to))
+            return {to, Spliced(text, from, to, tab)};
+        // a selection ending at a line start leaves that line alone
+        const int last = LineOf(text, to > from && to == LineStart(text, LineOf(text, to)) ? to - 1 : to);
+        std::string out = text;
+        for (int line = last; line >= LineOf(text, from); --line) {
+            size_t at = size_t(LineStart(text, line));
+            while (at < out.size() && (out[at] == ' ' || out[at] == '\t'))
+                ++at;
+            out.insert(at, "\t");
+        }
+        return {-1, out};
+    }
+
     void CheckLayout()
     {
         ASSERT_EQ(ctrl.LineCountMember(), NewlineCount(Text()));
@@ -340,14 +362,44 @@ protected:
         }
     }
 
+    // Undo until nothing is left: each Undo gives a text the session had
+    // before one of its actions, older each time; then Redo all the way.
+    void UndoWithinALimit(const std::vector<std::string>& befores, const std::string& original,
+                          const std::string& edited, std::mt19937& rng)
+    {
+        size_t at = befores.size(); // the actions in effect
+        int undos = 0;
+        while (ctrl.CanUndo()) {
+            ASSERT_LT(undos++, ctrl.m_nUndoLimit) << "more steps than records";
+            ctrl.Undo(true, true);
+            ASSERT_FALSE(ctrl.HasSelection());
+            ASSERT_NO_FATAL_FAILURE(CheckLayout());
+            while (at > 0 && befores[at - 1] != Text())
+                --at;
+            ASSERT_GT(at, 0u) << "Undo gave a text that never was: " << testing::PrintToString(Text());
+            --at;
+        }
+        if (Text() != original) {
+            EXPECT_TRUE(ctrl.IsModified());
+        }
+        while (ctrl.CanRedo())
+            ctrl.Redo(rng() % 2, false);
+        ASSERT_EQ(Text(), edited);
+    }
+
+    static constexpr unsigned kLimitedSessions = 400;
     uint64_t m_lastData = 0;
 };
 
 TEST_F(RandomSession, EachUndoTakesBackOneAction)
 {
-    for (unsigned seed = 1; seed <= 2000; ++seed) {
+    // the sessions after the first 2000 keep an undo limit of 1 to 8 records
+    for (unsigned seed = 1; seed <= 2000 + kLimitedSessions; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
+        const bool limited = seed > 2000;
+        ctrl.m_nUndoLimit = limited ? 1 + int(seed % 8) : CEditCtrl::kUndoLimit;
+        std::vector<std::string> befores; // the text before each action, limited sessions
         const std::string original = "local \xC3x\xBC = 1\n\tif a then\n    print(\"\xC3\xBC\xE9\", a)\nend\n";
         SetText(original);
         ctrl.ClearUndo();
@@ -371,6 +423,14 @@ TEST_F(RandomSession, EachUndoTakesBackOneAction)
             if (expected.text) {
                 ASSERT_EQ(Text(), *expected.text) << "from " << testing::PrintToString(before) << ", " << where;
             }
+            if (limited) { // the limit drops steps: only the texts are known
+                befores.push_back(before);
+                if (fromStart && what.rfind("menu Paste", 0) == 0) // its deletion may be a step (below)
+                    befores.push_back(before.substr(size_t(std::max(a, b))));
+                ASSERT_FALSE(ctrl.IsOverwrite());
+                ASSERT_NO_FATAL_FAILURE(CheckLayout());
+                continue;
+            }
             const int added = ctrl.UndoSteps() - stepsBefore;
             if (fromStart && what.rfind("menu Paste", 0) == 0 && added == 2) {
                 // a paste over a selection from the text start undoes in two steps
@@ -387,6 +447,10 @@ TEST_F(RandomSession, EachUndoTakesBackOneAction)
             ASSERT_NO_FATAL_FAILURE(CheckLayout());
         }
         const std::string edited = Text();
+        if (limited) {
+            ASSERT_NO_FATAL_FAILURE(UndoWithinALimit(befores, original, edited, rng));
+            continue;
+        }
         std::vector<Snapshot> undone;
         while (!steps.empty()) {
             const Snapshot& s = steps.back();

@@ -353,6 +353,7 @@ TEST_F(ReplaceAll, MarkersAndTheTopThroughUndo)
     } cases[] = {
         {"only removed breakpoints come back", "keep\ngone\nend\n", {0, 1}, "gone\n", "", {0}, nullptr, {0, 1}},
         {"every marker removed", "gone\ngone\nkeep\n", {0, 1}, "gone\n", "", {}, nullptr, {0, 1}},
+        {"no line break replaced", "a\nx\nb\n", {0, 1, 2}, "x", "yy", {0, 1, 2}, nullptr, {0, 1, 2}},
         {"a last line without a line break wholly inside a hit", "a\nbc", {0, 1}, "\nbc", "", {0}, nullptr, {0, 1}},
         {"a marker the user moved", "a\nb\nc\nd\n", {1, 3}, "\n", "\n\n", {2, 6},
          [&] { // from "d" to "c"
@@ -374,10 +375,11 @@ TEST_F(ReplaceAll, MarkersAndTheTopThroughUndo)
             ctrl.ToggleMarker(line, CEditMarker::kBreakpoint);
         if (c.top >= 0)
             ctrl.Scroll(1, 4, c.top + 1);
+        const bool moves = BreakpointLines() != c.after;
         notices = 0;
         ASSERT_GT(Replace(c.what, c.with), 0);
         EXPECT_EQ(BreakpointLines(), c.after);
-        EXPECT_LE(notices, 1);
+        EXPECT_EQ(notices, moves ? 1 : 0) << "the debugger hears of the markers Replace All changed";
         if (c.top >= 0) {
             EXPECT_EQ(ctrl.GetFirstLine(), c.top);
             EXPECT_EQ(ctrl.GetFirstLineOffset(), ctrl.LineStartOf(int(Text().find("qX"))));

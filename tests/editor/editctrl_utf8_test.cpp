@@ -248,6 +248,34 @@ TEST_F(Utf8Text, AnEditOverASelectionLandsWhereTheSelectionWas)
     }
 }
 
+// An insertion refused over a selection still takes the selection out; the
+// bytes either side then read as one character, and the caret goes to its start.
+TEST_F(Utf8Text, ARefusedInsertionOverASelectionLeavesTheCaretOnACharacterStart)
+{
+    const std::string lead = "  \xC3", trail = "\xBC z\n", text = lead + "x" + trail;
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"typing", [&] { Char('A'); }},
+        {"Enter", [&] { Key(vk::kReturn); }},
+        {"Tab", [&] { Key(vk::kTab); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(text, 0);
+        ctrl.SelectRange(3, 4);
+        ctrl.refuseInserts = true;
+        c.act();
+        ctrl.refuseInserts = false;
+        EXPECT_EQ(Text(), lead + trail);
+        EXPECT_EQ(ctrl.GetCaret(), 2); // the start of "\xC3\xBC"
+        EXPECT_FALSE(ctrl.HasSelection());
+        ctrl.Undo();
+        EXPECT_EQ(Text(), text);
+    }
+}
+
 TEST_F(Utf8Text, ColumnsCountCharacters)
 {
     // the wanted column and tab stops count characters, not bytes
