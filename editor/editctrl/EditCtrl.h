@@ -51,7 +51,6 @@ struct CMarkerMemo
     };
     std::vector<Place> moved;
     std::vector<std::unique_ptr<CEditMarker>> removed;
-    bool empty() const { return moved.empty() && removed.empty(); }
 };
 
 // One step of the undo history.
