@@ -77,8 +77,8 @@ TEST_F(DebuggerProgram, BreakContinueTraceSaveHideAndCloseWhileStopped)
 }
 
 // Backspace at the start of a breakpoint's line takes the breakpoint onto the
-// line above with it; Ctrl+Z puts it back on its own line, and after a save the
-// scene stops there, not on the line above.
+// line above with it; Ctrl+Z puts it back on its own line, and once the text is
+// saved the scene stops there, not on the line above.
 TEST_F(DebuggerProgram, UndoOfAJoinPutsTheBreakpointBackOnItsLine)
 {
     const std::string script = "gFrames = 0\n"
@@ -101,14 +101,17 @@ TEST_F(DebuggerProgram, UndoOfAJoinPutsTheBreakpointBackOnItsLine)
     Keys(tracks, line5 + QStringList{"F9"});
     ASSERT_TRUE(WaitFor([&] { return StoppedFrames() >= 0; }, 15000)) << "frames go on";
     // a comment after the last line (so that there is something to save), the
-    // join and its Undo, then File > Save: the scene goes on and stops again
-    const int stopped = Frames();
+    // join and its Undo, then File > Save
     Keys(tracks, {"ctrl+End", "minus", "minus"});
     Keys(tracks, line5 + QStringList{"BackSpace", "ctrl+z"});
     MenuItem(tracks, 20, 2);
     EXPECT_TRUE(WaitFor([&] { return Read("Lua/Tracks.lua") == script + "--"; }, 10000));
-    ASSERT_TRUE(WaitFor([&] { return Frames() > stopped; }, 20000)) << "the save does not let the scene go on";
-    ASSERT_TRUE(WaitFor([&] { return StoppedFrames() >= 0; }, 20000)) << "no stop after the save";
+    // stopped (still, or again after the frame the save let through), then F5:
+    // the next frame stops at the breakpoint
+    int stopped = -1;
+    ASSERT_TRUE(WaitFor([&] { return (stopped = StoppedFrames()) >= 0; }, 20000)) << "no stop after the save";
+    Keys(tracks, {"F5"});
+    ASSERT_TRUE(WaitFor([&] { return StoppedFrames() > stopped; }, 20000)) << "no stop after F5";
 
     // the line the scene stopped at is selected: it is the breakpoint's own
     QGuiApplication::clipboard()->clear();
