@@ -6,6 +6,7 @@
 #include "engine/terrain/DepthFrame.h"
 #include "engine/gl/GLfont.h"
 #include "engine/gl/GLtransform.h"
+#include "engine/gl/GLview.h"
 #include "engine/gl/GLvbo.h"
 #include "foundation/image/Dib.h"
 #include "foundation/math/Vec3.h"
@@ -35,6 +36,15 @@ public:
     int FollowGround(CGLcamera* camera, int* collisions);
     CVec3& GroundPush(CVec3& out, const CVec3& position, float radius) const;
     float GetHeightAt(const CVec3& point) const;
+    // The first point along the pointer's ray, from its near-plane point outwards,
+    // where the ray enters the ground lifted by `lift` (GetHeightAt's surface; its
+    // lowest height outside the grid); out.z is GetHeightAt(out) + lift. A ray that
+    // starts under that ground is followed until it comes out of it. False, with
+    // out unchanged, when there is no such point before the far plane, when the ray
+    // meets the ground only at the face under the grid's edge, without a grid, and
+    // for matrices that give no finite ray. No GL calls.
+    bool PickGround(const GLPoint& mouse, const double modelView[16], const double projection[16],
+                    const int viewport[4], double lift, CVec3& out) const;
 
     // Steps of creation.
     bool AllocArrays();
