@@ -112,7 +112,13 @@ public:
     CVec3* GetColors() { return m_colors; }
     CVec3* GetNormals() { return m_normals; }
     CVec3* GetFaceNormals() { return m_faceNormals; }
-    CVec3* GetVertices() { return m_vertices; }
+    // Heights written through this pointer count from this call on: take it again
+    // after a pick before changing them.
+    CVec3* GetVertices()
+    {
+        HeightsChanged();
+        return m_vertices;
+    }
     const CVec3* GetVertices() const { return m_vertices; }
     float* GetTexCoords() { return m_texCoords; }
     uint32_t* GetIndices() { return m_indices; }
@@ -126,6 +132,11 @@ public:
     CGLtransform& GetTransform() { return m_transform; }
 
 private:
+    // The lowest and highest ground (vertices and the ground round the grid), kept
+    // until the heights change.
+    void GetHeightBand(float& low, float& high) const;
+    void HeightsChanged() { m_bandKnown = false; }
+
     CGLfont m_font;
     CGLtransform m_transform;
     float m_maxHeight = 0.0f;
@@ -164,4 +175,7 @@ private:
     CGLcloud m_cloud;
     CGLchunk m_chunks;
     std::string m_cacheFolder = "Terrain";
+    mutable bool m_bandKnown = false;
+    mutable float m_bandLow = 0.0f;
+    mutable float m_bandHigh = 0.0f;
 };
