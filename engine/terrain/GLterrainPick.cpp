@@ -124,8 +124,10 @@ bool CGLterrain::PickGround(const GLPoint& mouse, const double modelView[16], co
     double g0 = -std::numeric_limits<double>::infinity(), g1 = std::numeric_limits<double>::infinity();
     auto slab = [&g0, &g1](double a, double b, double hi) {
         if (b == 0.0) {
-            if (!(a >= 0.0 && a <= hi))
-                g1 = -g0; // never inside
+            if (!(a >= 0.0 && a <= hi)) {
+                g0 = std::numeric_limits<double>::infinity(); // never inside
+                g1 = -g0;
+            }
             return;
         }
         const double u = (0.0 - a) / b, v = (hi - a) / b;

@@ -200,6 +200,20 @@ PickView Aimed(const CVec3& target, float pitch, float heading, double distance,
     return v;
 }
 
+// Matrices written out in binary fractions, so that the middle ray runs exactly
+// along x = 2000, north from (2000, -2024, 1512) to (2000, 24, 488) (no
+// perspective; the near and the far plane at those ends).
+PickView AlongX2000()
+{
+    PickView v;
+    const double k = 1.0 / 1024.0;
+    const double m[16] = {k, 0, 0, 0, 0, k / 2, k, 0, 0, k, 0, 0, -2000 * k, -500 * k, 1000 * k, 1};
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::copy(m, m + 16, v.modelView);
+    std::copy(identity, identity + 16, v.projection);
+    return v;
+}
+
 // The heading, in steps of 45 degrees, whose middle ray runs nearest to the
 // direction (dx, dy) on the ground.
 float Heading(float pitch, double dx, double dy)
@@ -255,6 +269,8 @@ TEST_F(GroundPick, HandMadeGrounds)
          Aimed(CVec3(0, 0, 1000), 80.0f, 0.0f, 0.0), {516, 334}, true, CVec3(), true},
         {"out over the low ground, which lies past the far plane", [](int, int) { return 300.0f; },
          Aimed(CVec3(0, 0, 1000), 80.0f, 0.0f, 0.0, 3000.0f), {516, 334}, false, CVec3()},
+        {"beside the grid, along its edge, over the low ground round it", [](int, int) { return 500.0f; },
+         AlongX2000(), {516, 334}, false, CVec3()},
         {"the face under the grid's edge, met from outside", [](int, int) { return 500.0f; },
          Aimed(CVec3(0, -3000, 300), 88.0f, 0.0f, 0.0), {516, 334}, false, CVec3()},
         {"from under the lifted ground at a plateau's edge: out of it, then onto the low ground",
