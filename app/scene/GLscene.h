@@ -134,7 +134,9 @@ private:
     // The 10 ms step of the editing feed ("Clear" is consumed even when not fed).
     void FeedStep(CGLcamera* view, bool radarTookInput);
     void RenderModels(CGLcamera* view);
+    // The ground lifted by kGroundLift under the pointer, in the view's matrices.
     bool PickGround(CGLcamera* view, int x, int y, CVec3& point);
+    static constexpr double kGroundLift = 75.0;
 
     CLuaScript m_scripts[kSceneScriptCount];
     CSceneModels m_models;

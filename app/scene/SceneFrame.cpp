@@ -8,6 +8,7 @@
 #include "foundation/math/NumberClamp.h"
 #include "platform/GL.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -80,19 +81,19 @@ void CGLscene::FeedStep(CGLcamera* view, bool radarTookInput)
     state.editMode = g_InputState.IsEditMode();
     state.captured = g_InputState.IsCaptured();
     state.radarTookInput = radarTookInput;
+    std::copy_n(view->GetModelView().GetMatrix(), 16, state.view.modelView);
+    std::copy_n(view->GetProjection().GetMatrix(), 16, state.view.projection);
+    std::copy_n(view->GetViewport(), 4, state.view.viewport);
     m_feed.Step(m_trackSets.GetEdited(), CTrackEditFeed::Read(g_InputState), state, *view->GetPosition(),
                 [this, view](int x, int y, CVec3& p) { return PickGround(view, x, y, p); }, m_lookup);
 }
 
 bool CGLscene::PickGround(CGLcamera* view, int x, int y, CVec3& point)
 {
-    GLPoint mouse;
-    mouse.x = x;
-    mouse.y = y;
-    if (!view->PickOnPlane(point, mouse, 75.0))
-        return false; // a ray parallel to the plane
-    point.z += GetHeightAt(point);
-    return true;
+    double modelView[16], projection[16];
+    std::copy_n(view->GetModelView().GetMatrix(), 16, modelView);
+    std::copy_n(view->GetProjection().GetMatrix(), 16, projection);
+    return CGLterrain::PickGround(GLPoint{x, y}, modelView, projection, view->GetViewport(), kGroundLift, point);
 }
 
 std::string CGLscene::GetStatusText() const

@@ -36,10 +36,11 @@ void CTrackEditFeed::Step(CSplineDot& set, const TrackEditInput& in, const Track
         set.ClearAll();
     if (state.radarTookInput || !state.editMode || state.captured)
         return;
-    Feed(set, in, eye, pick);
+    Feed(set, in, eye, pick, state.view);
 }
 
-void CTrackEditFeed::Feed(CSplineDot& set, const TrackEditInput& in, const CVec3& eye, const Picker& pick)
+void CTrackEditFeed::Feed(CSplineDot& set, const TrackEditInput& in, const CVec3& eye, const Picker& pick,
+                          const TrackEditView& view)
 {
     for (int i = 0; i < in.presses.count; ++i)
         set.KeyDown(in.presses.codes[i]);
@@ -54,7 +55,7 @@ void CTrackEditFeed::Feed(CSplineDot& set, const TrackEditInput& in, const CVec3
 
     // the pointer first: a press or a release belongs where the pointer is now, even
     // when the move and the button arrive in the same frame
-    MoveCursor(set, in, eye, pick);
+    MoveCursor(set, in, eye, pick, view);
 
     const bool down = in.button == CInputState::kButtonLeftDown;
     if (down != m_lastDown) {
@@ -66,12 +67,16 @@ void CTrackEditFeed::Feed(CSplineDot& set, const TrackEditInput& in, const CVec3
     }
 }
 
-void CTrackEditFeed::MoveCursor(CSplineDot& set, const TrackEditInput& in, const CVec3& eye, const Picker& pick)
+void CTrackEditFeed::MoveCursor(CSplineDot& set, const TrackEditInput& in, const CVec3& eye, const Picker& pick,
+                                const TrackEditView& view)
 {
-    if (in.x == m_lastX && in.y == m_lastY)
+    // with the button held only the pointer lays dots, not the view's flight
+    const bool viewMoved = !m_lastDown && !(view == m_lastView);
+    if (in.x == m_lastX && in.y == m_lastY && !viewMoved)
         return;
     m_lastX = in.x;
     m_lastY = in.y;
+    m_lastView = view;
     CVec3 p;
     if (!pick || !pick(in.x, in.y, p) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
         return;

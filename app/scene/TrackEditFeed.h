@@ -17,11 +17,21 @@ struct TrackEditInput {
     CInputState::KeyPresses presses; // made since the last reading
 };
 
+// The view the pointer is picked in: when it changes, the cursor marker is
+// picked again under the still pointer.
+struct TrackEditView {
+    float modelView[16] = {};
+    float projection[16] = {};
+    int viewport[4] = {};
+    bool operator==(const TrackEditView&) const = default;
+};
+
 // What the frame knows at a 10 ms step.
 struct TrackEditState {
     bool editMode = false;
     bool captured = false;
     bool radarTookInput = false;
+    TrackEditView view;
 };
 
 // Turns the user's input into editing calls on the edited track set, at most
@@ -30,8 +40,8 @@ struct TrackEditState {
 // button state, so each other change is sent once.
 class CTrackEditFeed {
 public:
-    // The world point under a window point (picked on the plane z = 75 and lifted
-    // by the ground); false when there is none.
+    // The world point under a window point (the ground lifted by 75 where the
+    // pointer's ray first meets it); false when there is none.
     using Picker = std::function<bool(int x, int y, CVec3& point)>;
     // The panel's item text for (page, name); "" when there is none.
     using Lookup = std::function<std::string(const char* page, const char* name)>;
@@ -50,7 +60,8 @@ public:
               const Picker& pick, const Lookup& lookup);
     // The feeding part of Step: presses and keys, cursor moves and button edges, in
     // that order.
-    void Feed(CSplineDot& set, const TrackEditInput& in, const CVec3& eye, const Picker& pick);
+    void Feed(CSplineDot& set, const TrackEditInput& in, const CVec3& eye, const Picker& pick,
+              const TrackEditView& view = {});
 
     // Modifier OR key, where modifier 8 counts only for a real Backspace (Ctrl is
     // the radar's, and would remove the picked host).
@@ -60,10 +71,13 @@ public:
 
 private:
     // A new pointer position, picked on the ground, goes to the set (with the
-    // button as it was before this step).
-    void MoveCursor(CSplineDot& set, const TrackEditInput& in, const CVec3& eye, const Picker& pick);
+    // button as it was before this step); with the button up, so does the pointer
+    // picked again in a view that changed since the last pick.
+    void MoveCursor(CSplineDot& set, const TrackEditInput& in, const CVec3& eye, const Picker& pick,
+                    const TrackEditView& view);
 
     int m_lastX = 0, m_lastY = 0;
+    TrackEditView m_lastView; // of the last pick
     int m_lastKey = 0;
     bool m_lastDown = false;
 };

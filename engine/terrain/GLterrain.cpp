@@ -191,6 +191,7 @@ int64_t CGLterrain::GetGridIndexCount() const
 
 bool CGLterrain::Build(int width, int height)
 {
+    HeightsChanged();
     Free();
     if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide)
         return CVersions::Print(false, "CGLterrain::Create Bad size %dx%d\r\n", width, height);
@@ -213,6 +214,7 @@ bool CGLterrain::Build(int width, int height)
 
 void CGLterrain::Free()
 {
+    HeightsChanged();
     m_width = 0;
     m_height = 0;
     m_count = 0;
@@ -286,6 +288,7 @@ int CGLterrain::FollowGround(CGLcamera* camera, int* collisions)
 
 bool CGLterrain::AllocArrays()
 {
+    HeightsChanged();
     const int64_t n = m_count;
     const double gb = double(n) * 65.0 / double(int64_t(1) << 30);
     CVersions::Print(true, "CGLterrain::Create Try to alloc %0.1f GB Version %s\r\n", gb, GLVersionText());
@@ -350,6 +353,7 @@ void CGLterrain::BuildGrid()
 
 void CGLterrain::GenerateHeights()
 {
+    HeightsChanged();
     CHeightNoise noise;
     noise.Set(kNoisePersistence, kNoiseFrequency, kNoiseAmplitude, kNoiseOctaves, kNoiseSeed);
     const float scale = m_heightScale;
@@ -594,6 +598,7 @@ bool CGLterrain::SealCacheFiles() const
 
 bool CGLterrain::LoadFiles()
 {
+    HeightsChanged();
     if (!m_colors || !m_normals || !m_faceNormals || !m_vertices || !m_texCoords || !m_indices)
         return false;
     const int W = m_width;

@@ -6,6 +6,7 @@
 #include "engine/terrain/DepthFrame.h"
 #include "engine/gl/GLfont.h"
 #include "engine/gl/GLtransform.h"
+#include "engine/gl/GLview.h"
 #include "engine/gl/GLvbo.h"
 #include "foundation/image/Dib.h"
 #include "foundation/math/Vec3.h"
@@ -35,6 +36,15 @@ public:
     int FollowGround(CGLcamera* camera, int* collisions);
     CVec3& GroundPush(CVec3& out, const CVec3& position, float radius) const;
     float GetHeightAt(const CVec3& point) const;
+    // The first point along the pointer's ray, from its near-plane point outwards,
+    // where the ray enters the ground lifted by `lift` (GetHeightAt's surface; its
+    // lowest height outside the grid); out.z is GetHeightAt(out) + lift. A ray that
+    // starts under that ground is followed until it comes out of it. False, with
+    // out unchanged, when there is no such point before the far plane, when the ray
+    // meets the ground only at the face under the grid's edge, without a grid, and
+    // for matrices that give no finite ray. No GL calls.
+    bool PickGround(const GLPoint& mouse, const double modelView[16], const double projection[16],
+                    const int viewport[4], double lift, CVec3& out) const;
 
     // Steps of creation.
     bool AllocArrays();
@@ -102,7 +112,13 @@ public:
     CVec3* GetColors() { return m_colors; }
     CVec3* GetNormals() { return m_normals; }
     CVec3* GetFaceNormals() { return m_faceNormals; }
-    CVec3* GetVertices() { return m_vertices; }
+    // Heights written through this pointer count from this call on: take it again
+    // after a pick before changing them.
+    CVec3* GetVertices()
+    {
+        HeightsChanged();
+        return m_vertices;
+    }
     const CVec3* GetVertices() const { return m_vertices; }
     float* GetTexCoords() { return m_texCoords; }
     uint32_t* GetIndices() { return m_indices; }
@@ -116,6 +132,11 @@ public:
     CGLtransform& GetTransform() { return m_transform; }
 
 private:
+    // The lowest and highest ground (vertices and the ground round the grid), kept
+    // until the heights change.
+    void GetHeightBand(float& low, float& high) const;
+    void HeightsChanged() { m_bandKnown = false; }
+
     CGLfont m_font;
     CGLtransform m_transform;
     float m_maxHeight = 0.0f;
@@ -154,4 +175,7 @@ private:
     CGLcloud m_cloud;
     CGLchunk m_chunks;
     std::string m_cacheFolder = "Terrain";
+    mutable bool m_bandKnown = false;
+    mutable float m_bandLow = 0.0f;
+    mutable float m_bandHigh = 0.0f;
 };

@@ -24,6 +24,7 @@ float FirstPixelFloat(const uint8_t* pixels)
 
 bool CGLterrain::Create(CImageSource* source, CImageSource* textureSource)
 {
+    HeightsChanged();
     Free();
     if (!source || !textureSource)
         return false;
@@ -59,6 +60,7 @@ bool CGLterrain::Create(CImageSource* source, CImageSource* textureSource)
 
 bool CGLterrain::PreparePicture(const std::string& path, int width, int height, int bits)
 {
+    HeightsChanged();
     Free();
     m_worldGrid = false;
     m_cellSize = 1.0f;
@@ -119,6 +121,7 @@ bool CGLterrain::CreateFromPicture(const std::string& path, int width, int heigh
 
 bool CGLterrain::ApplyImage(const uint8_t* pixels, size_t length, int width, int height, int bits, bool& recreated)
 {
+    HeightsChanged();
     recreated = false;
     if (!pixels)
         return false;
@@ -189,6 +192,7 @@ bool CGLterrain::UpdateFromImage(const uint8_t* pixels, size_t length, int width
 
 bool CGLterrain::HeightsFromImage(const uint8_t* pixels, size_t length)
 {
+    HeightsChanged();
     if (!pixels || !m_vertices || m_width < 1 || m_height < 1)
         return false;
     const int B = m_bitsPerPixel / 8;
@@ -219,6 +223,7 @@ bool CGLterrain::HeightsFromImage(const uint8_t* pixels, size_t length)
 
 void CGLterrain::HeightsFromDepth(const DepthFrame& frame)
 {
+    HeightsChanged();
     if (!frame.depths || !m_vertices)
         return;
     const float s = m_heightScale;

@@ -94,6 +94,19 @@ protected:
         m_process.start(QM_PROGRAM, {});
         return m_process.waitForStarted(10000) && WaitFor([&] { return Frames() > 20; }, 120000);
     }
+    // No track sets yet; editing on, the train standing; the first view at `pose`
+    // (position and rotation, "x,y,z,rx,ry,rz"), by default looking straight down.
+    void SetUpEditing(const std::string& pose = "0.0,0.0,5000.0,0.0,0.0,0.0")
+    {
+        std::filesystem::remove_all(m_dir / "User");
+        std::filesystem::create_directories(m_dir / "User");
+        std::filesystem::create_directories(m_dir / "Html");
+        std::ofstream(m_dir / "Html" / "HtmlItems.dat", std::ios::trunc) << "Options|framerate|60|0|rangeSlider\n"
+                                                                             "Tracks|TrackOn|0|0|toggleButton\n"
+                                                                             "Trains|Speed|0|0|rangeSlider\n";
+        std::filesystem::create_directories(m_dir / "Camera");
+        std::ofstream(m_dir / "Camera" / "Cam0.pos", std::ios::trunc) << pose << "\n";
+    }
     std::string Read(const std::filesystem::path& relative) const
     {
         std::ifstream in(m_dir / relative, std::ios::binary);

@@ -75,17 +75,6 @@ protected:
         std::ofstream(m_dir / "Lua" / "Tracks.lua", std::ios::binary | std::ios::trunc) << kSlowTracks;
         SetUpEditing();
     }
-    // No track sets yet; editing on, the train standing; looking straight down.
-    void SetUpEditing()
-    {
-        fs::remove_all(m_dir / "User");
-        fs::create_directories(m_dir / "User");
-        std::ofstream(m_dir / "Html" / "HtmlItems.dat", std::ios::trunc) << "Options|framerate|60|0|rangeSlider\n"
-                                                                             "Tracks|TrackOn|0|0|toggleButton\n"
-                                                                             "Trains|Speed|0|0|rangeSlider\n";
-        fs::create_directories(m_dir / "Camera");
-        std::ofstream(m_dir / "Camera" / "Cam0.pos", std::ios::trunc) << "0.0,0.0,5000.0,0.0,0.0,0.0\n";
-    }
 
     QImage Grab() const
     {

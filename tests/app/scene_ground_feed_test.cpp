@@ -1,0 +1,137 @@
+// The scene's editing feed as the user reaches it: edit mode on, the pointer over
+// a hill, a click and a drag, and the view moved under a still pointer. Headless:
+// the scene's terrain and view without GL.
+#include "app/scene/GLscene.h"
+#include "foundation/core/InputState.h"
+#include "foundation/math/Tables.h"
+#include "start_view.h"
+#include "tracks/SplineDot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SceneGroundFeed : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitTrigTables();
+        ResetInput();
+        // a round hill 1500 high on a 64 x 64 grid, cell 100
+        m_scene.SetGrid(64, 64);
+        ASSERT_TRUE(m_scene.AllocArrays());
+        m_scene.BuildGrid();
+        CVec3* v = m_scene.GetVertices();
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 64; ++j)
+                v[i * 64 + j].z = 1500.0f * std::exp(-float((i - 32) * (i - 32) + (j - 32) * (j - 32)) / 128.0f);
+        m_scene.Resize(1032, 668);
+        View().SetClipPlanes(6.0f, 1600000.0f);
+        // south of the hill, looking north and 25 degrees down at its slope
+        Place(CVec3(0.0f, -2500.0f, 1600.0f));
+        g_InputState.SetEditMode(true);
+    }
+    void TearDown() override { ResetInput(); }
+    static void ResetInput()
+    {
+        g_InputState.SetEditMode(false);
+        g_InputState.SetButton(CInputState::kButtonNone);
+        g_InputState.SetModifier(0);
+        g_InputState.SetKey(0);
+        g_InputState.SetMousePos(0, 0);
+    }
+    CGLcamera& View() { return m_scene.GetView(0); }
+    // The view's pose as a frame builds it.
+    void Place(const CVec3& position)
+    {
+        View().SetPosition(position);
+        View().SetRotation(CVec3(65.0f, 0.0f, 0.0f));
+        View().GetModelView().LoadIdentity();
+        View().Update();
+    }
+    // One 10 ms step of the feed with the pointer at (x, y).
+    void Step(int x, int y, bool down)
+    {
+        g_InputState.SetMousePos(x, y);
+        g_InputState.SetButton(down ? CInputState::kButtonLeftDown : CInputState::kButtonNone);
+        m_scene.EditTracks(&View());
+    }
+    // Where p is drawn in the current view (window pixels from the top).
+    bool Drawn(const CVec3& p, double& px, double& py)
+    {
+        PickView drawn;
+        drawn.Place(*View().GetPosition(), *View().GetRotation());
+        return drawn.Project(p, px, py);
+    }
+    // How far from (x, y) p is drawn, in pixels.
+    double Off(const CVec3& p, double x, double y)
+    {
+        double px = 0, py = 0;
+        return Drawn(p, px, py) ? std::hypot(px - x, py - y) : 1e9;
+    }
+    CSplineDot& Edited() { return m_scene.GetTrackSets().GetEdited(); }
+
+    CGLscene m_scene;
+};
+
+TEST_F(SceneGroundFeed, TheMarkerAndADragsDotsLieUnderThePointerOnTheHill)
+{
+    for (const int y : {250, 334, 450, 600}) {
+        Step(516, y, false);
+        EXPECT_GT(Edited().m_Cursor.z, 150.0f) << "on the hill";
+        EXPECT_LE(Off(Edited().m_Cursor, 516, y), 1.0) << y;
+    }
+
+    // a straight drag across the slope, from left to right along one row
+    const int row = 300;
+    Step(200, row, false);
+    Step(200, row, true);
+    for (int x = 205; x <= 840; x += 5) {
+        Step(x, row, true);
+        EXPECT_LE(Off(Edited().m_Cursor, x, row), 1.0) << x;
+    }
+    // the stroke lays its dots at even steps toward the pointer's points, not on
+    // them, so on this steep hill they may stand a few pixels off the line
+    std::vector<CVec3> live = Edited().m_LiveDots;
+    Step(840, row, false);
+    ASSERT_EQ(Edited().GetHostCount(), 1);
+    ASSERT_GE(live.size(), 4u);
+    for (const CVec3& d : live) {
+        double px = 0, py = 0;
+        ASSERT_TRUE(Drawn(d, px, py));
+        EXPECT_NEAR(py, row, 10.0) << "a dot drawn at " << px << "," << py;
+    }
+}
+
+TEST_F(SceneGroundFeed, TheMarkerFollowsAMovingViewOnlyWithTheButtonUp)
+{
+    Step(516, 334, false);
+    const CVec3 before = Edited().m_Cursor;
+    Place(CVec3(300.0f, -2300.0f, 1500.0f));
+    Step(516, 334, false);
+    EXPECT_GT(before.Distance(Edited().m_Cursor), 100.0f) << "the marker stayed behind";
+    EXPECT_LE(Off(Edited().m_Cursor, 516, 334), 1.0);
+
+    // with the button held the view's flight lays nothing
+    Step(400, 334, true);
+    Step(420, 334, true);
+    Step(440, 334, true);
+    const std::vector<CVec3> live = Edited().m_LiveDots;
+    const CVec3 cursor = Edited().m_Cursor;
+    for (int i = 1; i <= 5; ++i) {
+        Place(CVec3(300.0f + 100.0f * float(i), -2300.0f, 1500.0f));
+        Step(440, 334, true);
+    }
+    EXPECT_EQ(Edited().m_LiveDots, live);
+    EXPECT_EQ(Edited().m_Cursor, cursor);
+    // let go: the marker comes to the ground under the pointer again
+    Step(440, 334, false);
+    Step(440, 334, false);
+    EXPECT_LE(Off(Edited().m_Cursor, 440, 334), 1.0);
+}
+
+} // namespace
