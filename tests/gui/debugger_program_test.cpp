@@ -102,16 +102,27 @@ TEST_F(DebuggerProgram, UndoOfAJoinPutsTheBreakpointBackOnItsLine)
     ASSERT_TRUE(WaitFor([&] { return StoppedFrames() >= 0; }, 15000)) << "frames go on";
     // a comment after the last line (so that there is something to save), the
     // join and its Undo, then File > Save
+    const std::string compiled = "CLuaScript::Compile File Lua//Tracks.lua Succseed";
+    const size_t compiles = Count(Log(), compiled);
     Keys(tracks, {"ctrl+End", "minus", "minus"});
     Keys(tracks, line5 + QStringList{"BackSpace", "ctrl+z"});
     MenuItem(tracks, 20, 2);
     EXPECT_TRUE(WaitFor([&] { return Read("Lua/Tracks.lua") == script + "--"; }, 10000));
-    // stopped (still, or again after the frame the save let through), then F5:
-    // the next frame stops at the breakpoint
-    int stopped = -1;
-    ASSERT_TRUE(WaitFor([&] { return (stopped = StoppedFrames()) >= 0; }, 20000)) << "no stop after the save";
-    Keys(tracks, {"F5"});
-    ASSERT_TRUE(WaitFor([&] { return StoppedFrames() > stopped; }, 20000)) << "no stop after F5";
+    // The save lets the stopped frame go on; the saved text is compiled between
+    // two frames, which may be after one more stop in the old text: F5 from such
+    // a stop. The first stop in the saved text is the one checked (its frames
+    // count from 1 again, so the frame numbers tell nothing here).
+    bool stoppedInTheSavedText = false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !stoppedInTheSavedText && std::chrono::steady_clock::now() < end;) {
+        if (StoppedFrames() < 0)
+            continue;
+        if (Count(Log(), compiled) > compiles)
+            stoppedInTheSavedText = true;
+        else
+            Keys(tracks, {"F5"});
+    }
+    ASSERT_TRUE(stoppedInTheSavedText) << "no stop in the saved text";
 
     // the line the scene stopped at is selected: it is the breakpoint's own
     QGuiApplication::clipboard()->clear();
