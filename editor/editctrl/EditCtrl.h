@@ -619,6 +619,7 @@ protected:
     // markers moved, removed or added back: the list sorted and the notice sent,
     // now or at the recording's end
     void MarkersMoved();
+    void SortMarkers(); // in their list order (EditMarkerBefore)
     // Runs `change`, an application of the record whose last one left `memo`:
     // the markers that application moved and that are still where it left them
     // go back, those it removed come back, others move by the ordinary rule,

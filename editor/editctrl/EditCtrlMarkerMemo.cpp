@@ -46,13 +46,18 @@ CEditCtrl::MarkerList::iterator CEditCtrl::DropMarker(MarkerList::iterator it)
     return m_lstMarkers.erase(it);
 }
 
+void CEditCtrl::SortMarkers()
+{
+    m_lstMarkers.sort([](const auto& a, const auto& b) { return EditMarkerBefore(*a, *b); });
+}
+
 void CEditCtrl::MarkersMoved()
 {
     if (m_pMarkerRecording) {
         m_pMarkerRecording->Changed();
         return;
     }
-    m_lstMarkers.sort([](const auto& a, const auto& b) { return EditMarkerBefore(*a, *b); });
+    SortMarkers();
     MarkersChanged();
 }
 
@@ -99,7 +104,7 @@ void CEditCtrl::ReplayWithMarkers(CMarkerMemo& memo, const std::function<bool()>
     m_lstMarkers.splice(m_lstMarkers.end(), aside);
     if (!changed) {
         if (!back.empty())
-            m_lstMarkers.sort([](const auto& a, const auto& b) { return EditMarkerBefore(*a, *b); });
+            SortMarkers();
         recording.Finish();
         return; // the memo stays for an application that does change the text
     }

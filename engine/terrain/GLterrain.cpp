@@ -191,7 +191,6 @@ int64_t CGLterrain::GetGridIndexCount() const
 
 bool CGLterrain::Build(int width, int height)
 {
-    HeightsChanged();
     Free();
     if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide)
         return CVersions::Print(false, "CGLterrain::Create Bad size %dx%d\r\n", width, height);

@@ -137,23 +137,7 @@ bool CGLterrain::PickGround(const GLPoint& mouse, const double modelView[16], co
     slab(ax, bx, double(W - 1));
     slab(ay, by, double(H - 1));
 
-    // the ray's height over the lifted ground at t (out of the grid: its lowest height)
     const CVec3* V = m_vertices;
-    auto overAt = [&](double t) {
-        const double gx = ax + bx * t, gy = ay + by * t;
-        double ground = m_minHeight;
-        if (t >= g0 && t <= g1) {
-            const int ix = std::clamp(int(std::floor(gx)), 0, W - 2), iy = std::clamp(int(std::floor(gy)), 0, H - 2);
-            const double fx = gx - ix, fy = gy - iy;
-            const CVec3* r0 = V + int64_t(iy) * W + ix;
-            const CVec3* r1 = r0 + W;
-            ground = (r0[0].z * (1.0 - fx) + r0[1].z * fx) * (1.0 - fy) + (r1[0].z * (1.0 - fx) + r1[1].z * fx) * fy;
-        }
-        return az + bz * t - (ground + lift);
-    };
-    if (!over)
-        over = overAt(t0) > tol;
-
     double hit = -1.0, depth = 0.0; // where the ray enters, and its height over the ground there
     auto outside = [&](double from, double to) {
         Quadratic q;

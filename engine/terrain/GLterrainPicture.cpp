@@ -24,7 +24,6 @@ float FirstPixelFloat(const uint8_t* pixels)
 
 bool CGLterrain::Create(CImageSource* source, CImageSource* textureSource)
 {
-    HeightsChanged();
     Free();
     if (!source || !textureSource)
         return false;
@@ -60,7 +59,6 @@ bool CGLterrain::Create(CImageSource* source, CImageSource* textureSource)
 
 bool CGLterrain::PreparePicture(const std::string& path, int width, int height, int bits)
 {
-    HeightsChanged();
     Free();
     m_worldGrid = false;
     m_cellSize = 1.0f;
@@ -121,7 +119,6 @@ bool CGLterrain::CreateFromPicture(const std::string& path, int width, int heigh
 
 bool CGLterrain::ApplyImage(const uint8_t* pixels, size_t length, int width, int height, int bits, bool& recreated)
 {
-    HeightsChanged();
     recreated = false;
     if (!pixels)
         return false;

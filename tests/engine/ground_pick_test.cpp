@@ -1,8 +1,8 @@
 // The ground under the pointer: many poses over the noise terrain against a
 // brute-force reference, and a table of hand-made grounds.
 #include "engine/terrain/GLterrain.h"
-#include "foundation/image/ImageFilters.h"
 #include "foundation/math/Tables.h"
+#include "noise_ground.h"
 #include "start_view.h"
 
 #include <gtest/gtest.h>
@@ -146,11 +146,7 @@ protected:
 TEST_F(GroundPick, PicksOnTheNoiseTerrainLieUnderThePointer)
 {
     CGLterrain t;
-    t.SetGrid(1024, 1024);
-    ASSERT_TRUE(t.AllocArrays());
-    t.BuildGrid();
-    t.GenerateHeights();
-    SmoothHeightGridThreaded(5, t.GetWidth(), t.GetHeight(), t.GetVertices());
+    ASSERT_TRUE(MakeNoiseGround(t));
 
     uint32_t seed = 12345u;
     auto uniform = [&seed](double lo, double hi) {

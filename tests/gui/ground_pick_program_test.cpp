@@ -2,8 +2,8 @@
 // noise terrain: the cursor marker is drawn under the pointer, and a straight drag
 // across the hill's slope lays its dots under the drag line.
 #include "engine/terrain/GLterrain.h"
-#include "foundation/image/ImageFilters.h"
 #include "foundation/math/Tables.h"
+#include "noise_ground.h"
 #include "program_session.h"
 #include "start_view.h"
 
@@ -81,11 +81,7 @@ protected:
         ProgramSession::SetUp();
         InitTrigTables();
         // the noise terrain the program makes at its first start
-        m_terrain.SetGrid(1024, 1024);
-        ASSERT_TRUE(m_terrain.AllocArrays());
-        m_terrain.BuildGrid();
-        m_terrain.GenerateHeights();
-        SmoothHeightGridThreaded(5, 1024, 1024, m_terrain.GetVertices());
+        ASSERT_TRUE(MakeNoiseGround(m_terrain));
         // the highest ground near the middle, seen from the south, 30 degrees down
         const CVec3* v = m_terrain.GetVertices();
         CVec3 top;
