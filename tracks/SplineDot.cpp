@@ -105,6 +105,8 @@ bool CSplineDot::LoadHosts(const uint8_t* data, size_t size, uint64_t start, int
     // Chain first, so the meshes follow the hosts as they will be ridden.
     std::vector<size_t> leftOver;
     ChainHostsImpl(&leftOver);
+    for (TrackHost& h : m_Hosts)
+        SettleHost(h);
     std::vector<int> numbers;
     for (size_t i : leftOver)
         numbers.push_back(m_Hosts[i].mesh.m_Number);
@@ -211,7 +213,12 @@ void CSplineDot::OnMouseUp(bool down)
 {
     if (down)
         return;
+    // a dot dragged on the ground: its host's curve is made to clear the ground
+    // once the drag ends
+    const int dragged = m_LiveDots.empty() ? m_PickedHost : -1;
     CommitTrack();
+    if (dragged >= 0 && dragged < GetHostCount() && SettleHost(m_Hosts[size_t(dragged)]))
+        m_Hosts[size_t(dragged)].dirty = 1;
     ClearLiveEdit();
     if (GetHostCount() >= 1)
         ChainHosts();

@@ -2,9 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/math/Vec3.h"
+#include "tracks/TrackGround.h"
 #include "tracks/TrackMesh.h"
 
 class CGLcamera;
@@ -97,6 +99,12 @@ public:
     // True when the hosts changed through an edit since they were loaded.
     bool IsModified() const { return m_Modified; }
 
+    // The ground the dots lie on: every rule that places or moves dots puts them
+    // on it, and adds dots where a host's curve would run into it. Without one
+    // the dots stay where the rules put them.
+    void SetGround(CTrackGround ground) { m_Ground = std::move(ground); }
+    const CTrackGround& GetGround() const { return m_Ground; }
+
     std::vector<TrackHost> m_Hosts;
     std::string m_Name;
     std::vector<CVec3> m_LiveCurve;
@@ -146,7 +154,12 @@ protected:
     // Returns the curve's point count, or -1 when nothing was built.
     int BuildDirtyHost(TrackHost& host, size_t& held);
 
+    // Puts the host's dots on the ground, with dots added where its curve would
+    // run into it; true when they changed.
+    bool SettleHost(TrackHost& host) const;
+
     const CTrackMeshBudget* m_Budget = nullptr;
+    CTrackGround m_Ground;
 
     bool m_Modified = false;
 };

@@ -133,6 +133,11 @@ size_t CSplineDotUtil::MeshBytesHeld() const
     return held;
 }
 
+bool CSplineDotUtil::SettleHost(TrackHost& host) const
+{
+    return m_Ground.Settle(host.dots, host.closed != 0);
+}
+
 size_t CTrackMeshBudget::Held() const
 {
     size_t held = 0;
@@ -371,7 +376,8 @@ bool CSplineDotUtil::DragPickedDot()
             return true;
     }
     d[j] = m_Cursor;
-    m_PickedDot = m_Cursor;
+    m_Ground.PlaceDot(d[j]);
+    m_PickedDot = d[j];
     MarkEdited(h);
     m_Modified = true;
     return true;
@@ -476,6 +482,7 @@ bool CSplineDotUtil::AttachStroke(std::vector<CVec3>& dots, const CVec3& point)
         if (dots.size() >= 3 && Within(dots.front(), dots.back(), kPickRadius)) {
             h.closed = 1;
             h.dots.pop_back();
+            SettleHost(h);
             MarkEdited(h);
             m_Modified = true;
             return true;
@@ -544,6 +551,7 @@ void CSplineDotUtil::ExtendStroke()
             for (int i = 1; i <= k; ++i) {
                 const float step = float(i) * spacing;
                 live.emplace_back(L.x + ux * step, L.y + uy * step, L.z + (float(i) / float(k)) * (m_Cursor.z - L.z));
+                m_Ground.PlaceDot(live.back());
             }
         }
     }
@@ -562,6 +570,7 @@ bool CSplineDotUtil::DeletePickedDot()
     const auto it = std::find(h.dots.begin(), h.dots.end(), m_PickedDot);
     if (it != h.dots.end()) {
         h.dots.erase(it);
+        SettleHost(h);
         MarkEdited(h);
         m_Modified = true;
         if (h.dots.size() <= 1)
@@ -587,6 +596,7 @@ bool CSplineDotUtil::SmoothPickedHost()
         return false;
     TrackHost& h = m_Hosts[size_t(m_PickedHost)];
     Spline::Smooth(h.dots, 192, 0.75f, 5);
+    SettleHost(h);
     MarkEdited(h);
     h.curveCache.clear();
     m_Modified = true;
@@ -624,6 +634,7 @@ void CSplineDotUtil::CommitTrack()
         host.closed = 1;
         m_Hosts.push_back(std::move(host));
     }
+    SettleHost(m_Hosts.back());
     m_Modified = true;
     ClearLiveEdit();
 }
@@ -721,6 +732,7 @@ bool CSplineDotUtil::MergeIntoHost(std::vector<CVec3>& list, const CVec3& point)
     }
     TrackHost& winner = m_Hosts[size_t(best)];
     winner.dots = std::move(joined);
+    SettleHost(winner);
     MarkEdited(winner);
     if (self >= 0)
         m_Hosts.erase(m_Hosts.begin() + self); // list is gone from here on
@@ -856,6 +868,7 @@ void CSplineDotUtil::SnapHosts()
             }
         }
         cur.dots.front() = b;
+        SettleHost(cur);
         cur.dirty = 1;
     }
 }

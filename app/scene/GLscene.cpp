@@ -9,6 +9,8 @@
 #include "platform/GL.h"
 #include "platform/Paths.h"
 
+#include <limits>
+
 namespace {
 constexpr float kViewRadius = 24.0f;
 constexpr float kNear = 6.0f;
@@ -19,6 +21,14 @@ CGLscene::CGLscene()
     : m_lookup([](const char* page, const char* name) { return g_HtmlItemStore.Lookup(page, name); }),
       m_last10ms(platform::TickCount())
 {
+    // the tracks lie on the terrain, once it has its grid
+    const CGLterrain& terrain = *this;
+    m_trackSets.SetGround(CTrackGround(
+        [&terrain](float x, float y) {
+            return terrain.GetVertices() ? terrain.GetHeightAt(CVec3(x, y, 0.0f))
+                                         : std::numeric_limits<float>::quiet_NaN();
+        },
+        float(kGroundLift)));
 }
 
 CGLscene::~CGLscene() = default;
@@ -42,12 +52,13 @@ bool CGLscene::Create()
 
     GetRadar().LoadSettings();
     m_radarReady = true;
-    m_trackSets.Load();
-    m_tracksReady = true;
 
     const int size = TerrainSizeFromScript(g_InputState.GetValue("gSceneSz"));
     if (!CGLterrain::Create(size, size))
         return CVersions::Print(false, "CGLscene::Create failed: terrain %d x %d\r\n", size, size);
+    // on the ground just made
+    m_trackSets.Load();
+    m_tracksReady = true;
     m_chunkCount = int(GetChunks().GetRecords().size());
     BoundViews();
 

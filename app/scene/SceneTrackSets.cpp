@@ -22,6 +22,12 @@ int CSceneTrackSets::Load()
     return m_count;
 }
 
+void CSceneTrackSets::SetGround(const CTrackGround& ground)
+{
+    for (CSplineDot& set : m_sets)
+        set.SetGround(ground);
+}
+
 int CSceneTrackSets::GetRideCount() const
 {
     if (m_count > 0)

@@ -21,6 +21,8 @@ public:
     // Saves the loaded sets (and slot 0 when it is the default set worth keeping);
     // returns how many were written.
     int Save();
+    // The ground every slot's dots lie on.
+    void SetGround(const CTrackGround& ground);
     // Draws the sets to draw; slot 0 with the edit flag. Returns the hosts drawn.
     int Render(CGLcamera* view, CGLfont* font, bool editMode);
 

@@ -1,0 +1,125 @@
+// Track sets on the noise terrain (1024): putting a 60 000-dot host on the ground
+// and checking its curve, against building its mesh; and loading a 60 000-dot set
+// (300 hosts of 200 dots, the meshes built within the budget) with and without
+// the ground, in one run. Counters: the dots added where a curve would cut the
+// ground, and the highest the curve runs over it.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "../tests/noise_ground.h"
+#include "foundation/core/Versions.h"
+#include "foundation/math/Tables.h"
+#include "tracks/SplineDot.h"
+#include "tracks/TrackFile.h"
+
+namespace {
+
+constexpr float kLift = 75.0f;
+
+CGLterrain& Terrain()
+{
+    static CGLterrain* t = [] {
+        InitTrigTables();
+        auto* made = new CGLterrain;
+        MakeNoiseGround(*made);
+        return made;
+    }();
+    return *t;
+}
+
+CTrackGround Ground()
+{
+    const CGLterrain& t = Terrain();
+    return CTrackGround([&t](float x, float y) { return t.GetHeightAt(CVec3(x, y, 0.0f)); }, kLift);
+}
+
+// `count` dots 190 apart, winding over the terrain in rows 700 apart, each row
+// bending gently; heights 0 (off the ground).
+std::vector<CVec3> Winding(int count, float y0 = -44000.0f)
+{
+    std::vector<CVec3> dots;
+    float x = -45000.0f, y = y0, dir = 1.0f;
+    for (int i = 0; i < count; ++i) {
+        dots.emplace_back(x, y + 120.0f * std::sin(x / 900.0f), 0.0f);
+        x += 190.0f * dir;
+        if (x > 45000.0f || x < -45000.0f) {
+            dir = -dir;
+            x += 190.0f * dir;
+            y += 700.0f;
+        }
+    }
+    return dots;
+}
+
+void BM_SettleHost(benchmark::State& state)
+{
+    const CTrackGround ground = Ground();
+    const std::vector<CVec3> dots = Winding(int(state.range(0)));
+    size_t added = 0;
+    for (auto _ : state) {
+        std::vector<CVec3> d = dots;
+        ground.Settle(d, false);
+        added = d.size() - dots.size();
+        benchmark::DoNotOptimize(d.data());
+    }
+    std::vector<CVec3> settled = dots;
+    ground.Settle(settled, false);
+    const CurveClearance c = ground.Measure(settled, false);
+    state.counters["dots_added"] = double(added);
+    state.counters["lowest"] = c.lowest;
+    state.counters["highest"] = c.highest;
+}
+BENCHMARK(BM_SettleHost)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+void BM_BuildHostMesh(benchmark::State& state)
+{
+    TrackHost host;
+    host.dots = Winding(int(state.range(0)));
+    Ground().Settle(host.dots, false);
+    for (auto _ : state) {
+        CSplineDotUtil::BuildHostMesh(host);
+        benchmark::DoNotOptimize(host.mesh.GetVertexCount());
+    }
+}
+BENCHMARK(BM_BuildHostMesh)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// 300 hosts of 200 dots, off the ground, far enough apart not to be chained.
+const std::vector<uint8_t>& SetBytes()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<TrackHost> hosts(300);
+        const std::vector<CVec3> all = Winding(63000);
+        for (size_t h = 0; h < hosts.size(); ++h) // 10 dots' gaps between them
+            hosts[h].dots.assign(all.begin() + std::ptrdiff_t(h * 210), all.begin() + std::ptrdiff_t(h * 210 + 200));
+        return WriteTrackSet(hosts);
+    }();
+    return bytes;
+}
+
+void BM_LoadSet(benchmark::State& state)
+{
+    CVersions::EnableLog(false);
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
+    const bool onGround = state.range(0) != 0;
+    const CTrackGround ground = onGround ? Ground() : CTrackGround();
+    const std::vector<uint8_t>& bytes = SetBytes();
+    long long dots = 0;
+    for (auto _ : state) {
+        CSplineDot set;
+        set.SetGround(ground);
+        set.LoadFromBytes(bytes.data(), bytes.size());
+        dots = 0;
+        for (const TrackHost& h : set.m_Hosts)
+            dots += (long long)h.dots.size();
+    }
+    state.counters["dots"] = double(dots);
+}
+BENCHMARK(BM_LoadSet)->ArgName("ground")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,280 @@
+// Tracks laid over the noise terrain the program makes, as the scene's feed gives
+// the pointer to the set: after every stroke, 'O', drag, merge, closed loop and
+// snap, each dot lies on the ground + 75 and the curve between them clears it.
+// Headless: the scene's terrain and view without GL.
+#include "app/scene/GLscene.h"
+#include "curve_over_ground.h"
+#include "foundation/core/InputState.h"
+#include "foundation/math/Tables.h"
+#include "noise_ground.h"
+#include "start_view.h"
+#include "temp_data_folder.h"
+#include "tracks/SplineDot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1032, kHeight = 668;
+
+class SceneTrackGround : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitTrigTables();
+        s_scene = new CGLscene;
+        ASSERT_TRUE(MakeNoiseGround(*s_scene));
+        // the highest peak
+        const CVec3* v = static_cast<const CGLterrain&>(*s_scene).GetVertices();
+        s_peak = v[0];
+        for (int64_t i = 0; i < s_scene->GetVertexCount(); ++i)
+            if (v[i].z > s_peak.z)
+                s_peak = v[i];
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_scene;
+        s_scene = nullptr;
+    }
+    void SetUp() override
+    {
+        ResetInput();
+        Edited().ClearAll();
+        Edited().ClearLiveEdit();
+        s_scene->Resize(kWidth, kHeight);
+        View().SetClipPlanes(6.0f, 1600000.0f);
+        g_InputState.SetEditMode(true);
+        // the whole run starts from the button up at a still pointer
+        Step(0, 0, false);
+    }
+    void TearDown() override { ResetInput(); }
+    static void ResetInput()
+    {
+        g_InputState.SetEditMode(false);
+        g_InputState.SetButton(CInputState::kButtonNone);
+        g_InputState.SetModifier(0);
+        g_InputState.SetKey(0);
+        g_InputState.SetMousePos(0, 0);
+        g_InputState.TakePresses();
+    }
+    static CGLcamera& View() { return s_scene->GetView(0); }
+    static CSplineDot& Edited() { return s_scene->GetTrackSets().GetEdited(); }
+    static float Ground(const CVec3& p) { return s_scene->GetHeightAt(p); }
+
+    // Looking at the peak from `heading` degrees round it, `pitch` degrees down.
+    static void Look(float heading, float pitch, float distance)
+    {
+        const float a = heading * float(M_PI) / 180.0f;
+        const float down = pitch * float(M_PI) / 180.0f;
+        const CVec3 eye(s_peak.x - distance * std::sin(a) * std::cos(down),
+                        s_peak.y - distance * std::cos(a) * std::cos(down), s_peak.z + distance * std::sin(down));
+        View().SetPosition(eye);
+        View().SetRotation(CVec3(90.0f - pitch, 0.0f, -heading));
+        View().GetModelView().LoadIdentity();
+        View().Update();
+        double px = 0, py = 0;
+        ASSERT_TRUE(Drawn(s_peak, px, py)) << "the peak is out of sight";
+    }
+    // One 10 ms step of the feed with the pointer at (x, y).
+    static void Step(int x, int y, bool down)
+    {
+        g_InputState.SetMousePos(x, y);
+        g_InputState.SetButton(down ? CInputState::kButtonLeftDown : CInputState::kButtonNone);
+        s_scene->EditTracks(&View());
+    }
+    // The pointer pressed at a, moved in steps of about `step` pixels to b, let go.
+    static void Drag(double ax, double ay, double bx, double by, double step = 6.0)
+    {
+        Step(int(ax), int(ay), false);
+        Step(int(ax), int(ay), true);
+        const int n = std::max(1, int(std::hypot(bx - ax, by - ay) / step));
+        for (int i = 1; i <= n; ++i)
+            Step(int(ax + (bx - ax) * i / n), int(ay + (by - ay) * i / n), true);
+        Step(int(bx), int(by), false);
+    }
+    // Where p is drawn (window pixels from the top).
+    static bool Drawn(const CVec3& p, double& x, double& y)
+    {
+        PickView drawn(kWidth, kHeight);
+        drawn.Place(*View().GetPosition(), *View().GetRotation());
+        return drawn.Project(p, x, y) && x >= 0 && y >= 0 && x < kWidth && y < kHeight;
+    }
+    // The pointer brought to (x, y) with the button up.
+    static void Hover(double x, double y)
+    {
+        Step(int(x) + 3, int(y), false);
+        Step(int(x), int(y), false);
+    }
+    // A key press through the input controller, fed at the pointer (x, y).
+    static void Press(int code, int x, int y)
+    {
+        g_InputState.SetKey(code, code);
+        Step(x, y, false);
+        g_InputState.SetKey(0);
+        Step(x, y, false);
+    }
+
+    // Every dot of the set on the ground + 75, every curve at least 25 over it.
+    static void ExpectOnGround(const std::string& what)
+    {
+        const CSplineDot& set = Edited();
+        for (size_t i = 0; i < set.m_Hosts.size(); ++i) {
+            const TrackHost& h = set.m_Hosts[i];
+            int off = 0;
+            float worst = 0.0f;
+            for (const CVec3& d : h.dots) {
+                const float e = std::fabs(d.z - (Ground(d) + 75.0f));
+                off += e > 0.5f;
+                worst = std::max(worst, e);
+            }
+            EXPECT_EQ(off, 0) << what << ": host " << i << " of " << h.dots.size() << " dots, worst " << worst;
+            const CurveOverGround c =
+                MeasureCurveOverGround(h, [](float x, float y) { return Ground(CVec3(x, y, 0.0f)); });
+            EXPECT_GE(c.lowest, 25.0f) << what << ": host " << i;
+            s_highest = std::max(s_highest, c.highest);
+        }
+        for (const CVec3& d : set.m_LiveDots)
+            EXPECT_NEAR(d.z, Ground(d) + 75.0f, 0.5f) << what << ": a live dot";
+    }
+    // Every loaded set on the ground + 75, every curve 25 or more over it.
+    static void ExpectSetsOnGround(int count)
+    {
+        for (int k = 0; k < count; ++k) {
+            const CSplineDot& set = s_scene->GetTrackSets().GetSet(k);
+            for (const TrackHost& h : set.m_Hosts) {
+                for (const CVec3& d : h.dots)
+                    ASSERT_NEAR(d.z, Ground(d) + 75.0f, 0.5f) << set.m_Name;
+                EXPECT_GE(MeasureCurveOverGround(h, [](float x, float y) { return Ground(CVec3(x, y, 0.0f)); })
+                              .lowest,
+                          25.0f)
+                    << set.m_Name;
+            }
+        }
+    }
+    // A drawn point of host h's dot i, when it is on the screen.
+    static bool DotOnScreen(size_t host, size_t i, double& x, double& y)
+    {
+        const auto& d = Edited().m_Hosts[host].dots;
+        return i < d.size() && Drawn(d[i], x, y) && x > 20 && y > 20 && x < kWidth - 20 && y < kHeight - 20;
+    }
+
+    static CGLscene* s_scene;
+    static CVec3 s_peak;
+    static float s_highest;
+};
+
+CGLscene* SceneTrackGround::s_scene = nullptr;
+CVec3 SceneTrackGround::s_peak;
+float SceneTrackGround::s_highest = -1e30f;
+
+TEST_F(SceneTrackGround, RandomStrokesOverThePeakLieOnTheGround)
+{
+    int strokes = 0, smoothed = 0, dragged = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> x(40, kWidth - 40), y(40, kHeight - 40);
+        Look(float(seed * 60 % 360), 22.0f + float(seed % 3) * 8.0f, 9000.0f);
+        Edited().ClearAll();
+        for (int k = 0; k < 5; ++k) {
+            Drag(x(rng), y(rng), x(rng), y(rng));
+            ++strokes;
+            ExpectOnGround("seed " + std::to_string(seed) + " stroke " + std::to_string(k));
+        }
+        // 'O' over a dot of each host on the screen
+        for (size_t h = 0; h < Edited().m_Hosts.size(); ++h) {
+            double px = 0, py = 0;
+            if (!DotOnScreen(h, 1, px, py))
+                continue;
+            Hover(px, py);
+            if (Edited().m_PickedHost < 0)
+                continue;
+            Press('O', int(px), int(py));
+            ++smoothed;
+            ExpectOnGround("seed " + std::to_string(seed) + " 'O'");
+        }
+        // a middle dot dragged across its track
+        for (size_t h = 0; h < Edited().m_Hosts.size(); ++h) {
+            const size_t mid = Edited().m_Hosts[h].dots.size() / 2;
+            double px = 0, py = 0, ax = 0, ay = 0, bx = 0, by = 0;
+            if (mid < 2 || !DotOnScreen(h, mid, px, py) || !DotOnScreen(h, mid - 1, ax, ay) ||
+                !DotOnScreen(h, mid + 1, bx, by))
+                continue;
+            Hover(px, py);
+            const CVec3 before = Edited().m_PickedDot; // the first dot near the pointer
+            if (Edited().m_PickedHost != int(h))
+                continue;
+            const double len = std::max(1.0, std::hypot(bx - ax, by - ay));
+            Drag(px, py, px - 14.0 * (by - ay) / len, py + 14.0 * (bx - ax) / len, 2.0);
+            ExpectOnGround("seed " + std::to_string(seed) + " drag");
+            const auto& d = Edited().m_Hosts[h].dots;
+            dragged += std::find(d.begin(), d.end(), before) == d.end();
+        }
+    }
+    EXPECT_GE(smoothed, 6);
+    EXPECT_GE(dragged, 3);
+    EXPECT_EQ(strokes, 30);
+    RecordProperty("highest_curve_over_ground", std::to_string(s_highest));
+    std::printf("highest curve over the ground: %.1f\n", double(s_highest));
+}
+
+TEST_F(SceneTrackGround, MergesLoopsAndSnapsLieOnTheGround)
+{
+    Look(30.0f, 30.0f, 9000.0f);
+    // a loop closed at its start
+    std::vector<std::pair<double, double>> ring;
+    for (int i = 0; i <= 48; ++i) {
+        const double a = 2.0 * M_PI * i / 48.0;
+        ring.emplace_back(516 + 220 * std::cos(a), 334 + 140 * std::sin(a));
+    }
+    Step(int(ring[0].first), int(ring[0].second), false);
+    Step(int(ring[0].first), int(ring[0].second), true);
+    for (const auto& [px, py] : ring)
+        Step(int(px), int(py), true);
+    Step(int(ring.back().first), int(ring.back().second), false);
+    ASSERT_EQ(Edited().GetHostCount(), 1);
+    EXPECT_TRUE(Edited().m_Hosts[0].closed) << "the loop did not close";
+    ExpectOnGround("loop");
+
+    // two strokes on one line: the second starts just past the first's end and is
+    // snapped to it
+    Edited().ClearAll();
+    Drag(150, 560, 500, 520);
+    const CVec3 end = Edited().m_Hosts[0].dots.back();
+    double ex = 0, ey = 0;
+    ASSERT_TRUE(Drawn(end, ex, ey));
+    Drag(ex + 25, ey - 3, ex + 360, ey - 45);
+    ASSERT_EQ(Edited().GetHostCount(), 2);
+    EXPECT_EQ(Edited().m_Hosts[1].dots.front(), Edited().m_Hosts[0].dots.back()) << "not snapped";
+    ExpectOnGround("snap");
+
+    // a third stroke ending on the first's open start merges into it
+    const CVec3 start = Edited().m_Hosts[0].dots.front();
+    double sx = 0, sy = 0;
+    ASSERT_TRUE(Drawn(start, sx, sy));
+    Drag(sx - 60, sy - 250, sx, sy, 4.0);
+    EXPECT_EQ(Edited().GetHostCount(), 2) << "the stroke did not merge";
+    ExpectOnGround("merge");
+}
+
+// The sets that ship were laid before the ground was known: loaded, they lie
+// on it, the one the model runs on at start included.
+TEST_F(SceneTrackGround, TheShippedSetsLoadOnTheGround)
+{
+    TempDataFolder folder{"User"};
+    ASSERT_TRUE(folder.Ok());
+    const int count = s_scene->GetTrackSets().Load();
+    ASSERT_EQ(count, 2);
+    int hosts = 0;
+    for (int k = 0; k < count; ++k)
+        hosts += s_scene->GetTrackSets().GetSet(k).GetHostCount();
+    EXPECT_GT(hosts, 4);
+    ExpectSetsOnGround(count);
+}
+
+} // namespace

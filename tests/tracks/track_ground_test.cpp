@@ -1,0 +1,253 @@
+// A track set that knows its ground: every rule that places or moves dots puts
+// them on the ground + 75, and the curve between them keeps clear of it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "curve_over_ground.h"
+#include "tracks/SplineDot.h"
+#include "tracks/TrackFile.h"
+#include "track_test_support.h"
+#include "work_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace tracktest;
+
+constexpr float kLift = 75.0f;
+
+// A sharp ridge along y (slopes of 3) across x = 1500, a round hill at (600, 900)
+// and a narrow valley along x = 2600.
+float Hills(float x, float y)
+{
+    const float ridge = std::max(0.0f, 900.0f - 3.0f * std::fabs(x - 1500.0f));
+    const float hill = 700.0f * std::exp(-((x - 600.0f) * (x - 600.0f) + (y - 900.0f) * (y - 900.0f)) / 90000.0f);
+    const float valley = -400.0f * std::exp(-(x - 2600.0f) * (x - 2600.0f) / 8000.0f);
+    return 200.0f + ridge + hill + valley + 60.0f * std::sin(y / 170.0f);
+}
+
+CVec3 OnGround(float x, float y) { return CVec3(x, y, Hills(x, y) + kLift); }
+
+// The pointer moved over the ground from a to b in steps of `step`, as picks give it.
+void Stroke(CSplineDot& set, CVec3 a, CVec3 b, float step = 40.0f)
+{
+    set.OnMouseMove(OnGround(a.x, a.y), false);
+    set.OnMouseDown(true);
+    const int n = std::max(1, int(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / step)));
+    for (int i = 1; i <= n; ++i) {
+        const CVec3 p = a + (b - a) * (float(i) / float(n));
+        set.OnMouseMove(OnGround(p.x, p.y), true);
+    }
+    set.OnMouseUp(false);
+}
+
+class TrackOnGround : public ::testing::Test {
+protected:
+    void SetUp() override { m_Set.SetGround(CTrackGround(Hills, kLift)); }
+
+    // Every dot on the ground + 75, every curve 25 or more over it.
+    void ExpectOnGround(const std::string& what)
+    {
+        ASSERT_GT(m_Set.GetHostCount(), 0) << what;
+        for (int i = 0; i < m_Set.GetHostCount(); ++i) {
+            const TrackHost& h = m_Set.m_Hosts[size_t(i)];
+            for (const CVec3& d : h.dots)
+                ASSERT_NEAR(d.z, Hills(d.x, d.y) + kLift, 0.5f) << what << ": host " << i;
+            EXPECT_GE(MeasureCurveOverGround(h, Hills).lowest, 25.0f) << what << ": host " << i;
+        }
+    }
+    // The host's dot nearest to p (on the ground plane).
+    static size_t Nearest(const TrackHost& h, float x, float y)
+    {
+        size_t best = 0;
+        for (size_t i = 1; i < h.dots.size(); ++i)
+            if (std::hypot(h.dots[i].x - x, h.dots[i].y - y) < std::hypot(h.dots[best].x - x, h.dots[best].y - y))
+                best = i;
+        return best;
+    }
+
+    CSplineDot m_Set;
+};
+
+TEST_F(TrackOnGround, EveryRuleThatPlacesDotsPutsThemOnTheGround)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CSplineDot&)> act;
+    };
+    const Case cases[] = {
+        {"a stroke over the ridge and the valley", [](CSplineDot& s) { Stroke(s, {0, 0, 0}, {3200, 300, 0}); }},
+        {"a stroke along the ridge's slope", [](CSplineDot& s) { Stroke(s, {1300, -800, 0}, {1400, 1800, 0}); }},
+        {"'O'",
+         [](CSplineDot& s) {
+             Stroke(s, {0, 0, 0}, {3200, 300, 0});
+             s.OnMouseMove(s.m_Hosts[0].dots[3], false);
+             ASSERT_EQ(s.m_PickedHost, 0);
+             s.KeyDown(CSplineDot::kKeyOptimize);
+         }},
+        {"a dot dragged onto the ridge",
+         [](CSplineDot& s) {
+             Stroke(s, {0, -600, 0}, {2400, -600, 0});
+             const TrackHost& h = s.m_Hosts[0];
+             const size_t j = Nearest(h, 1350, -600);
+             ASSERT_GT(j, 0u);
+             ASSERT_LT(j + 1, h.dots.size());
+             s.OnMouseMove(h.dots[j], false);
+             s.OnMouseDown(true);
+             for (int k = 1; k <= 8; ++k)
+                 s.OnMouseMove(OnGround(h.dots[j].x + 15.0f, h.dots[j].y + 10.0f), true);
+             s.OnMouseUp(false);
+         }},
+        {"a stroke merged into another's start",
+         [](CSplineDot& s) {
+             Stroke(s, {0, 0, 0}, {1000, 200, 0});
+             const CVec3 start = s.m_Hosts[0].dots.front();
+             Stroke(s, {start.x + 300, start.y + 1500, 0}, start);
+             ASSERT_EQ(s.GetHostCount(), 1) << "not merged";
+         }},
+        {"a loop closed over the hill",
+         [](CSplineDot& s) {
+             const CVec3 c(1000, 900, 0);
+             s.OnMouseMove(OnGround(c.x + 700, c.y), false);
+             s.OnMouseDown(true);
+             for (int k = 1; k <= 72; ++k) {
+                 const float a = float(k) * 2.0f * float(M_PI) / 72.0f;
+                 s.OnMouseMove(OnGround(c.x + 700 * std::cos(a), c.y + 500 * std::sin(a)), true);
+             }
+             s.OnMouseUp(false);
+             ASSERT_EQ(s.GetHostCount(), 1);
+             ASSERT_TRUE(s.m_Hosts[0].closed) << "not closed";
+         }},
+        {"a stroke snapped to the end of the one before",
+         [](CSplineDot& s) {
+             Stroke(s, {0, 0, 0}, {1200, 0, 0});
+             const CVec3 end = s.m_Hosts[0].dots.back();
+             Stroke(s, {end.x + 100, end.y + 60, 0}, {end.x + 1800, end.y + 60, 0});
+             ASSERT_EQ(s.GetHostCount(), 2);
+             ASSERT_EQ(s.m_Hosts[1].dots.front(), s.m_Hosts[0].dots.back()) << "not snapped";
+         }},
+    };
+    for (const Case& c : cases) {
+        m_Set.ClearAll();
+        c.act(m_Set);
+        ExpectOnGround(c.what);
+        for (const TrackHost& h : m_Set.m_Hosts)
+            EXPECT_TRUE(h.dirty) << c.what << ": its mesh is to be built again";
+    }
+}
+
+TEST_F(TrackOnGround, LiveDotsOfAStrokeLieOnTheGround)
+{
+    m_Set.OnMouseMove(OnGround(0, 0), false);
+    m_Set.OnMouseDown(true);
+    for (int i = 1; i <= 10; ++i)
+        m_Set.OnMouseMove(OnGround(float(i) * 300.0f, 0), true); // far apart: dots between samples
+    ASSERT_GE(m_Set.m_LiveDots.size(), 10u);
+    for (const CVec3& d : m_Set.m_LiveDots)
+        EXPECT_NEAR(d.z, Hills(d.x, d.y) + kLift, 0.5f);
+}
+
+// Where the curve through the dots would cut the ridge's crest, dots are added
+// on the ground; the ones the rules made keep their place and order.
+TEST_F(TrackOnGround, TheCurveOverACrestGetsDotsOnTheGround)
+{
+    std::vector<CVec3> dots;
+    for (int i = 0; i <= 16; ++i)
+        dots.push_back(CVec3(float(i) * 192.0f, 0.0f, 0.0f));
+    m_Set.m_Hosts.push_back(MakeHost(dots));
+    CTrackGround ground(Hills, kLift);
+    TrackHost& h = m_Set.m_Hosts[0];
+    ground.PlaceDots(h.dots);
+    ASSERT_LT(MeasureCurveOverGround(h, Hills).lowest, 25.0f) << "the case does not cut the crest";
+
+    const std::vector<CVec3> placed = h.dots;
+    ASSERT_TRUE(ground.Settle(h.dots, false));
+    EXPECT_GT(h.dots.size(), placed.size());
+    EXPECT_GE(MeasureCurveOverGround(h, Hills).lowest, 25.0f);
+    size_t k = 0;
+    for (const CVec3& d : h.dots)
+        if (k < placed.size() && d == placed[k])
+            ++k;
+    EXPECT_EQ(k, placed.size()) << "a dot of the rules moved or changed its place in the order";
+    // settled once, nothing more to do
+    EXPECT_FALSE(ground.Settle(h.dots, false));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A set whose dots lie off the ground (made before the ground was known, or on
+// another terrain) comes onto it when loaded, and is saved so; a damaged set
+// is read as far as it goes and its file stays as it is until edited.
+TEST_F(TrackOnGround, LoadingPutsASetOnTheGround)
+{
+    WorkFolder folder("ground_load");
+    std::vector<TrackHost> hosts(2);
+    hosts[0].dots = Line(0, 0, 5, 16, 190);
+    for (CVec3& d : hosts[0].dots)
+        d.z = -1000.0f;
+    for (int i = 0; i < 24; ++i) { // a ring over the hill, high above it
+        const float a = float(i) * 2.0f * float(M_PI) / 24.0f;
+        hosts[1].dots.emplace_back(900.0f + 700.0f * std::cos(a), 900.0f + 500.0f * std::sin(a), 5000.0f);
+    }
+    hosts[1].closed = 1;
+    const std::vector<uint8_t> bytes = WriteTrackSet(hosts);
+    WriteBytes("User/Old/hostlist.bin", bytes);
+
+    ASSERT_EQ(m_Set.LoadTrack("Old"), 2);
+    ExpectOnGround("loaded");
+    for (const TrackHost& h : m_Set.m_Hosts)
+        EXPECT_GT(h.mesh.GetIndexCount(), 0) << "the mesh is built on the ground";
+    ASSERT_TRUE(m_Set.SaveTrack());
+    CSplineDot again;
+    ASSERT_EQ(again.LoadTrack("Old"), 2);
+    for (const TrackHost& h : again.m_Hosts)
+        for (const CVec3& d : h.dots)
+            EXPECT_NEAR(d.z, Hills(d.x, d.y) + kLift, 0.5f) << "saved on the ground";
+
+    // damaged: the complete host is read and put on the ground, the file kept
+    std::vector<uint8_t> damaged = bytes;
+    damaged.resize(bytes.size() - 20);
+    WriteBytes("User/Damaged/hostlist.bin", damaged);
+    CSplineDot broken;
+    broken.SetGround(CTrackGround(Hills, kLift));
+    ASSERT_EQ(broken.LoadTrack("Damaged"), 1);
+    EXPECT_TRUE(broken.LoadFailed());
+    for (const CVec3& d : broken.m_Hosts[0].dots)
+        EXPECT_NEAR(d.z, Hills(d.x, d.y) + kLift, 0.5f);
+    EXPECT_FALSE(broken.SaveTrack());
+    EXPECT_EQ(ReadBytes("User/Damaged/hostlist.bin"), damaged);
+}
+
+// Without a ground the rules leave the heights as they make them.
+TEST(TrackWithoutGround, KeepsTheRulesHeights)
+{
+    CSplineDot set;
+    std::vector<TrackHost> hosts(1);
+    hosts[0].dots = Line(0, 0, 0, 12, 190);
+    for (size_t i = 0; i < hosts[0].dots.size(); ++i)
+        hosts[0].dots[i].z = float(i) * 10.0f;
+    const std::vector<uint8_t> bytes = WriteTrackSet(hosts);
+    ASSERT_TRUE(set.LoadFromBytes(bytes.data(), bytes.size()));
+    EXPECT_EQ(set.m_Hosts[0].dots, hosts[0].dots);
+}
+
+} // namespace
