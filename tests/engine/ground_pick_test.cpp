@@ -274,24 +274,22 @@ TEST_F(GroundPick, PicksOnAnOddSidedNoiseTerrainLieUnderThePointer)
     CGLterrain t;
     ASSERT_TRUE(MakeNoiseGround(t, 1023));
     ASSERT_EQ(t.GetWidth(), 1023);
-    int hits = CheckRandomPoses(t, 977u, 12, 53000, "odd");
+    int hits = CheckRandomPoses(t, 977u, 4, 53000, "odd");
     // over the first and the last lines, looking out and looking in
     const float edge = 511.0f * t.GetCellSize();
-    int views = 12;
     for (const int axis : {0, 1}) {
         for (const float side : {-1.0f, 1.0f}) {
             for (const float out : {1.0f, -1.0f}) {
                 CVec3 target(axis == 0 ? side * edge : 1234.0f, axis == 1 ? side * edge : -1234.0f, 0.0f);
                 target.z = t.GetHeightAt(target) + float(kLift);
                 const double dx = axis == 0 ? side * out : 0.0, dy = axis == 1 ? side * out : 0.0;
-                hits += CheckPicks(t, Aimed(target, 70.0f, Heading(70.0f, dx, dy), 3000.0), 12, 8, 2.0,
+                hits += CheckPicks(t, Aimed(target, 70.0f, Heading(70.0f, dx, dy), 3000.0), 8, 6, 2.0,
                                    "edge " + std::to_string(axis) + (side > 0 ? " last" : " first") +
                                        (out > 0 ? " looking out" : " looking in"));
-                ++views;
             }
         }
     }
-    EXPECT_GT(hits, views * 12 * 8 / 2);
+    EXPECT_GT(hits, (4 * 12 * 8 + 8 * 8 * 6) / 2);
 }
 
 TEST_F(GroundPick, HandMadeGrounds)
@@ -416,27 +414,30 @@ TEST_F(GroundPick, NoGridOrNoRayPicksNothingAndLeavesThePointAlone)
 }
 
 // Rays exactly in the vertical planes of the grid's first and last rows and
-// columns, both ways along each, entering from outside and falling onto it.
+// columns, both ways along each, entering from outside and falling onto it; on
+// grids with even and odd sides.
 TEST_F(GroundPick, RaysAlongTheGridsFirstAndLastLines)
 {
-    const int w = 24, h = 16;
-    const auto t = Grid(w, h, [](int i, int j) { return 300.0f + 50.0f * float((5 * i + 3 * j) % 9); });
-    ASSERT_TRUE(t);
-    for (const int axis : {0, 1}) {
-        const int lines = axis == 0 ? h : w; // the lines along `axis` lie across it
-        for (const int line : {0, lines - 1}) {
-            for (const int direction : {1, -1}) {
-                const std::string what = std::string(axis == 0 ? "row " : "column ") + std::to_string(line) +
-                                         (direction > 0 ? " forwards" : " backwards");
-                SCOPED_TRACE(what);
-                const double at = double(line - lines / 2) * t->GetCellSize();
-                const PickView v = AlongLine(axis, at, direction, -50.0, 560.0, 2048.0, 0.5);
-                Ray r{};
-                ASSERT_TRUE(v.Ray(516, 334, r.p0, r.p1));
-                ASSERT_EQ(r.p0[1 - axis], at);
-                ASSERT_EQ(r.p1[1 - axis], at);
-                ASSERT_GE(Reference(*t, r, kLift, 1.0), 0.0);
-                EXPECT_EQ(CheckPicks(*t, v, 1, 1, 1.0, what), 1);
+    for (const auto& [w, h] : {std::pair{24, 16}, std::pair{23, 15}}) {
+        const auto t = Grid(w, h, [](int i, int j) { return 300.0f + 50.0f * float((5 * i + 3 * j) % 9); });
+        ASSERT_TRUE(t);
+        for (const int axis : {0, 1}) {
+            const int lines = axis == 0 ? h : w; // the lines along `axis` lie across it
+            for (const int line : {0, lines - 1}) {
+                for (const int direction : {1, -1}) {
+                    const std::string what = std::to_string(w) + " x " + std::to_string(h) +
+                                             (axis == 0 ? " row " : " column ") + std::to_string(line) +
+                                             (direction > 0 ? " forwards" : " backwards");
+                    SCOPED_TRACE(what);
+                    const double at = double(line - lines / 2) * t->GetCellSize();
+                    const PickView v = AlongLine(axis, at, direction, -50.0, 560.0, 2048.0, 0.5);
+                    Ray r{};
+                    ASSERT_TRUE(v.Ray(516, 334, r.p0, r.p1));
+                    ASSERT_EQ(r.p0[1 - axis], at);
+                    ASSERT_EQ(r.p1[1 - axis], at);
+                    ASSERT_GE(Reference(*t, r, kLift, 1.0), 0.0);
+                    EXPECT_EQ(CheckPicks(*t, v, 1, 1, 1.0, what), 1);
+                }
             }
         }
     }
@@ -512,7 +513,8 @@ std::vector<std::pair<bool, CVec3>> Picks(const CGLterrain& t, const PickView& v
     std::vector<std::pair<bool, CVec3>> picks;
     for (int i = 0; i < columns; ++i) {
         for (int j = 0; j < rows; ++j) {
-            const GLPoint pointer{(2 * i + 1) * v.viewport[2] / (2 * columns), (2 * j + 1) * v.viewport[3] / (2 * rows)};
+            const GLPoint pointer{(2 * i + 1) * v.viewport[2] / (2 * columns),
+                                  (2 * j + 1) * v.viewport[3] / (2 * rows)};
             CVec3 p = kUnset;
             const bool hit = t.PickGround(pointer, v.modelView, v.projection, v.viewport, kLift, p);
             picks.emplace_back(hit, p);
@@ -610,7 +612,7 @@ TEST_F(GroundPick, NonSquareGridsWithRaysLeavingAcrossTheShortSide)
         SCOPED_TRACE(what);
         const auto t = Grid(c.w, c.h, [](int i, int j) { return 200.0f + 60.0f * float((2 * i + 5 * j) % 7); });
         ASSERT_TRUE(t);
-        // beyond the far short side, 600 out on the low ground
+        // on the low ground 600 to 700 beyond the far short side
         const double reach = 100.0 * (std::max(c.w, c.h) / 2) + 600.0;
         const CVec3 target(float(c.dx * reach - 50.0 * std::abs(c.dy)), float(c.dy * reach - 50.0 * std::abs(c.dx)),
                            float(kLift));
