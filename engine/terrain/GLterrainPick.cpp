@@ -16,13 +16,17 @@ struct Quadratic {
     double At(double s) const { return (a * s + b) * s + c; }
 };
 
-// Follows the ray over [0, length] of one piece; `over` tells whether the ray is
-// over the ground where the piece starts, and is brought to its end. True, with
-// s, where the ray first goes from over the ground to on or under it (q <= tol).
+// Follows the ray over [0, length] of one piece; `over` tells whether the ray was
+// over the ground up to where the piece starts, and is brought to its end. True,
+// with s, where the ray first goes from over the ground to on or under it (q <= tol).
 bool Enter(const Quadratic& q, double length, double tol, bool& over, double& s)
 {
-    if (q.c > tol)
+    if (q.c > tol) {
         over = true;
+    } else if (over) { // the ground jumps up where the piece starts (a face under the grid's edge)
+        s = 0.0;
+        return true;
+    }
     // split at the extremum, so each part is monotone
     double ends[2] = {length, length};
     int parts = 1;
