@@ -1,6 +1,6 @@
 // The real program driven with real X input (xdotool), editing over a hill of its
 // noise terrain: the cursor marker is drawn under the pointer, and a straight drag
-// across the hill's slope lays its dots under the drag line.
+// across the hill's slope lays its dots on the ground along the drag line.
 #include "engine/terrain/GLterrain.h"
 #include "foundation/math/Tables.h"
 #include "noise_ground.h"
@@ -200,13 +200,14 @@ TEST_F(GroundPickProgram, TheMarkerAndADragsDotsLieUnderThePointerOnAHill)
         return y > kViewTop && DotColour(laid.pixel(x, y)) && !DotColour(before.pixel(x, y));
     });
     // the stroke lays its dots at even steps toward the pointer's points, not on
-    // them, so on a steep slope they may stand some pixels off the line
+    // them, and on the ground there, so on a steep slope they may stand some
+    // pixels off the line
     int counted = 0;
     for (const Blob& d : dots) {
         if (d.size < 4 || d.x < x0 + 50) // the train stands at the track's start
             continue;
         ++counted;
-        EXPECT_NEAR(d.y, at.y, 12.0) << "a dot at " << d.x << "," << d.y;
+        EXPECT_NEAR(d.y, at.y, 24.0) << "a dot at " << d.x << "," << d.y;
     }
     EXPECT_GE(counted, 4) << "dots laid";
     Xdotool({"key", "--window", QString::fromStdString(m_win), "Escape"});

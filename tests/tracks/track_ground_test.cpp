@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,7 +13,6 @@
 #include "track_test_support.h"
 #include "work_folder.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -181,19 +177,6 @@ TEST_F(TrackOnGround, TheCurveOverACrestGetsDotsOnTheGround)
     EXPECT_FALSE(ground.Settle(h.dots, false));
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 // A set whose dots lie off the ground (made before the ground was known, or on
 // another terrain) comes onto it when loaded, and is saved so; a damaged set
 // is read as far as it goes and its file stays as it is until edited.
@@ -210,7 +193,7 @@ TEST_F(TrackOnGround, LoadingPutsASetOnTheGround)
     }
     hosts[1].closed = 1;
     const std::vector<uint8_t> bytes = WriteTrackSet(hosts);
-    WriteBytes("User/Old/hostlist.bin", bytes);
+    WriteFile("User/Old/hostlist.bin", bytes);
 
     ASSERT_EQ(m_Set.LoadTrack("Old"), 2);
     ExpectOnGround("loaded");
@@ -226,7 +209,7 @@ TEST_F(TrackOnGround, LoadingPutsASetOnTheGround)
     // damaged: the complete host is read and put on the ground, the file kept
     std::vector<uint8_t> damaged = bytes;
     damaged.resize(bytes.size() - 20);
-    WriteBytes("User/Damaged/hostlist.bin", damaged);
+    WriteFile("User/Damaged/hostlist.bin", damaged);
     CSplineDot broken;
     broken.SetGround(CTrackGround(Hills, kLift));
     ASSERT_EQ(broken.LoadTrack("Damaged"), 1);
@@ -234,7 +217,7 @@ TEST_F(TrackOnGround, LoadingPutsASetOnTheGround)
     for (const CVec3& d : broken.m_Hosts[0].dots)
         EXPECT_NEAR(d.z, Hills(d.x, d.y) + kLift, 0.5f);
     EXPECT_FALSE(broken.SaveTrack());
-    EXPECT_EQ(ReadBytes("User/Damaged/hostlist.bin"), damaged);
+    EXPECT_EQ(ReadFile("User/Damaged/hostlist.bin"), damaged);
 }
 
 // Without a ground the rules leave the heights as they make them.
