@@ -206,7 +206,7 @@ int CEditCtrl::Replace(const std::string& text, const std::string* replacement, 
     if (!TextFits(with.size(), size_t(length)))
         return 0;
     SelectRange(offset, offset + length, false, false);
-    const int at = DeleteSelectionInPlace(false, offset != 0);
+    const int at = DeleteSelectionInPlace(false, true);
     SetLastAction(actPaste);
     InsertText(with, -1, true, false, true, false);
     EndSelectionEdit();

@@ -207,8 +207,7 @@ int CEditCtrl::Paste(int offset)
         if (!TextFits(added, SelectionLength()))
             return 0;
     }
-    const bool chain = m_nSelStart >= 0 && m_nSelEnd >= 0 && std::min(m_nSelStart, m_nSelEnd) != 0;
-    DeleteSelectionInPlace(false, chain);
+    DeleteSelectionInPlace(false, true); // one step with the insertion, wherever the selection starts
     SetLastAction(actPaste);
     const int pasted = InsertFromData(text, column, offset, true, false, true, false);
     EndSelectionEdit();

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
         kEditUndo = 57643,
         kEditFind = 57636,
         kEditReplace = 57641,
+        kEditSelectAll = 57642,
+        kFindNextHit = 32778,      // F3
+        kFindPreviousHit = 32779,  // Shift+F3
         kDebugView = 40009,
         kDebugContinue = 40012,
         kToggleBreakpoint = 40013,
@@ -108,6 +112,9 @@ public:
     void GetSearchDefaults(std::string& clipboard, std::string& find) const;
     void OpenFindReplace(bool replace);
     void OnFindReplace(const CFindReplaceDialog::Request& request);
+    // F3 and Shift+F3: the next or previous hit of the dialog's last search,
+    // with its options; before any search, the Find dialog.
+    void FindAgain(bool down);
     static void PrintList(const std::vector<std::string>& list);
 
     // Runs a menu or accelerator command; false when none handles it.
@@ -203,6 +210,11 @@ private:
     bool m_bFontSet = false;
     CAccelTable m_accel;
     QPointer<CFindReplaceDialog> m_pFindDlg;
+    struct LastFind {
+        std::string text;
+        bool matchCase = false, wholeWord = false;
+    };
+    std::optional<LastFind> m_lastFind;  // the find dialog's last search
     CCJStatusBar* m_pStatusBar = nullptr;
     CEditCtrlWidget* m_editWnd = nullptr;
     QWidget* m_client = nullptr;

@@ -52,6 +52,9 @@ bool CLuaEditor::OnCommand(unsigned command)
     case kEditRedo: m_edit.Redo(true, true); return true;
     case kEditFind: OpenFindReplace(false); return true;
     case kEditReplace: OpenFindReplace(true); return true;
+    case kEditSelectAll: m_edit.ExtendSelection(CEditCtrl::selAll); return true;
+    case kFindNextHit: FindAgain(true); return true;
+    case kFindPreviousHit: FindAgain(false); return true;
     case kLuaReference: OnLuaReference(); return true;
     case kAbout: OnAbout(); return true;
     case kDebugView: OnDebugView(); return true;
@@ -60,7 +63,7 @@ bool CLuaEditor::OnCommand(unsigned command)
     case kSingleStep: OnSingleStep(); return true;
     case kVariableTrace: OnVariableTrace(); return true;
     case kCompile: OnCompile(); return true;
-    default: return false;  // F3, Shift+F3 and Ctrl+A have no handler
+    default: return false;
     }
 }
 
@@ -195,6 +198,8 @@ void CLuaEditor::OnFindReplace(const CFindReplaceDialog::Request& r)
     const bool down = r.flags & CFindReplaceDialog::kDown;
     const bool matchCase = r.flags & CFindReplaceDialog::kMatchCase;
     const bool wholeWord = r.flags & CFindReplaceDialog::kWholeWord;
+    if (!r.find.empty())
+        m_lastFind = LastFind{r.find, matchCase, wholeWord};
     if (r.flags & CFindReplaceDialog::kFindNext)
         m_edit.Find(r.find, down, matchCase, wholeWord);
     else if (r.flags & CFindReplaceDialog::kReplace)
@@ -202,6 +207,15 @@ void CLuaEditor::OnFindReplace(const CFindReplaceDialog::Request& r)
     else if (r.flags & CFindReplaceDialog::kReplaceAll)
         m_edit.ReplaceAll(r.find, &r.replace, down, matchCase, wholeWord);
     UpdateTitle(false);
+}
+
+void CLuaEditor::FindAgain(bool down)
+{
+    if (!m_lastFind) {
+        OpenFindReplace(false);
+        return;
+    }
+    m_edit.Find(m_lastFind->text, down, m_lastFind->matchCase, m_lastFind->wholeWord);  // no hit: nothing changes
 }
 
 void CLuaEditor::OnLuaReference() { m_ui->ShellRun(kLuaManual); }

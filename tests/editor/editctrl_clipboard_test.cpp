@@ -31,26 +31,40 @@ TEST_F(Clip, LineEndsAreCrLfOutAndLfIn)
     EXPECT_EQ(ctrl.GetCaret(), ctrl.GetTextLength());
 }
 
-TEST_F(Clip, PasteOverASelectionAtTheStartTakesTwoUndos)
+// A paste over a selection is one undo step wherever the selection starts,
+// the text start included.
+TEST_F(Clip, PasteOverASelectionIsOneUndoStepWhereverItStarts)
 {
-    clipboard.SetText("NEW", false);
-    SetText("abc def");
-    ctrl.SelectRange(0, 3, true);
-    ctrl.Paste();
-    EXPECT_EQ(Text(), "NEW def");
-    ctrl.Undo();
-    EXPECT_EQ(Text(), " def");
-    ctrl.Undo();
-    EXPECT_EQ(Text(), "abc def");
-
-    SetText("abc def");
-    ctrl.SelectRange(4, 7, true);
-    ctrl.Paste();
-    EXPECT_EQ(Text(), "abc NEW");
-    ctrl.Undo();
-    EXPECT_EQ(Text(), "abc def");
-    ctrl.Redo();
-    EXPECT_EQ(Text(), "abc NEW");
+    struct Case
+    {
+        int from, to;
+        const char* clip;
+        const char* after;
+    } cases[] = {
+        {0, 3, "NEW", "NEW def\nghi"},
+        {0, 3, "N\r\nE\r\nW", "N\nE\nW def\nghi"},
+        {0, 9, "x", "xhi"},
+        {4, 7, "NEW", "abc NEW\nghi"},
+        {4, 9, "N\r\nW\r\n", "abc N\nW\nhi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to) + " " + c.clip);
+        SetText("abc def\nghi");
+        ctrl.ClearUndo();
+        clipboard.SetText(c.clip, false);
+        ctrl.SelectRange(c.from, c.to, true);
+        ASSERT_EQ(ctrl.Paste(), 1);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(ctrl.UndoSteps(), 1);
+        ctrl.Undo();
+        EXPECT_EQ(Text(), "abc def\nghi");
+        EXPECT_FALSE(ctrl.CanUndo());
+        ctrl.Redo();
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_FALSE(ctrl.CanRedo());
+        ctrl.Undo();
+        EXPECT_EQ(Text(), "abc def\nghi");
+    }
 }
 
 TEST_F(Clip, CutRefusesWhenTheClipboardFails)

@@ -94,6 +94,10 @@ public:
     {
         return refuseInserts ? 0 : CEditCtrl::CanInsert(text, offset);
     }
+    int CanDelete(int offset, const std::string& text) override
+    {
+        return refuseDeletes ? 0 : CEditCtrl::CanDelete(offset, text);
+    }
     unsigned LastError() const { return errors.empty() ? 0u : errors.back(); }
     int FirstLineOffset() const { return m_nFirstLineOffset; }
     int LineCountMember() const { return m_nLineCount; }
@@ -108,6 +112,7 @@ public:
     }
     std::vector<unsigned> errors;
     bool refuseInserts = false;
+    bool refuseDeletes = false;
 };
 
 class EditFixture : public ::testing::Test

@@ -112,17 +112,19 @@ TEST_F(Markers, EditsMoveAndRemoveMarkers)
     EXPECT_EQ(List(), (std::vector<std::pair<int, int>>{{12, 0}, {14, 0}}));
 }
 
-TEST_F(Markers, LineColourSpanFollowsADeletionFromAbove)
+TEST_F(Markers, LineColourSpanFollowsADeletionThroughUndoAndRedo)
 {
     struct Case
     {
         int fromLine, fromColumn, toLine, toColumn;
-        int line, extra; // the span after the deletion
+        int line, extra; // the span after the deletion (line -1: none)
     } cases[] = {
         {7, 2, 11, 2, 7, 3},  // inside line 7 to inside line 11: old 11..14 now 7..10
         {8, 0, 11, 0, 8, 3},  // whole lines 8..10
         {7, 2, 10, 7, 8, 3},  // inside line 7 to the end of line 10: line 11 becomes 8
-        {12, 0, 13, 0, 10, 3} // a line inside the span
+        {12, 0, 13, 0, 10, 3}, // a line inside the span
+        {12, 2, 16, 0, 10, 2}, // from inside the span past its end
+        {9, 0, 16, 0, -1, 0},  // the whole span: the marker goes
     };
     const std::string original = Text();
     for (const Case& c : cases) {
@@ -131,12 +133,25 @@ TEST_F(Markers, LineColourSpanFollowsADeletionFromAbove)
         ASSERT_NE(ctrl.AddLineColorMarker(10, 0xFF, 0x00, true, 4), nullptr);
         auto at = [&](int line, int column) { return ctrl.LineStartOf(int(Text().find("line " + std::to_string(line) + "\n"))) + column; };
         ctrl.SelectRange(at(c.fromLine, c.fromColumn), at(c.toLine, c.toColumn), true);
+        // Undo gives the span of before, Redo that of after, as for breakpoints
+        auto expectSpan = [&](int line, int extra, const char* when) {
+            SCOPED_TRACE(std::string(when) + " from " + std::to_string(c.fromLine) + "." + std::to_string(c.fromColumn));
+            ASSERT_EQ(ctrl.Markers().size(), line < 0 ? 0u : 1u);
+            if (line < 0)
+                return;
+            const auto* m = dynamic_cast<const CLineColorMarker*>(ctrl.Markers().front().get());
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->m_nLine, line);
+            EXPECT_EQ(m->m_nExtraLines, extra);
+        };
         ctrl.OnKeyDown(46, false, false); // Delete
-        ASSERT_EQ(ctrl.Markers().size(), 1u);
-        const auto* m = dynamic_cast<const CLineColorMarker*>(ctrl.Markers().front().get());
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->m_nLine, c.line) << c.fromLine << "." << c.fromColumn;
-        EXPECT_EQ(m->m_nExtraLines, c.extra) << c.fromLine << "." << c.fromColumn;
+        expectSpan(c.line, c.extra, "Delete");
+        ctrl.Undo();
+        expectSpan(10, 4, "Undo");
+        ctrl.Redo();
+        expectSpan(c.line, c.extra, "Redo");
+        ctrl.Undo();
+        expectSpan(10, 4, "Undo again");
     }
 }
 

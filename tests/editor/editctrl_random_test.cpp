@@ -393,6 +393,7 @@ protected:
 
 TEST_F(RandomSession, EachUndoTakesBackOneAction)
 {
+    int pastesOverTheStart = 0; // over a selection from the text start: one step too
     // the sessions after the first 2000 keep an undo limit of 1 to 8 records
     for (unsigned seed = 1; seed <= 2000 + kLimitedSessions; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -419,25 +420,19 @@ TEST_F(RandomSession, EachUndoTakesBackOneAction)
             std::string what;
             const Expected expected = Act(rng, what);
             SCOPED_TRACE("action " + std::to_string(i) + ": " + what);
+            if (fromStart && what.rfind("menu Paste", 0) == 0)
+                ++pastesOverTheStart;
             replacedAll = expected.replaceAll != nullptr;
             if (expected.text) {
                 ASSERT_EQ(Text(), *expected.text) << "from " << testing::PrintToString(before) << ", " << where;
             }
             if (limited) { // the limit drops steps: only the texts are known
                 befores.push_back(before);
-                if (fromStart && what.rfind("menu Paste", 0) == 0) // its deletion may be a step (below)
-                    befores.push_back(before.substr(size_t(std::max(a, b))));
                 ASSERT_FALSE(ctrl.IsOverwrite());
                 ASSERT_NO_FATAL_FAILURE(CheckLayout());
                 continue;
             }
             const int added = ctrl.UndoSteps() - stepsBefore;
-            if (fromStart && what.rfind("menu Paste", 0) == 0 && added == 2) {
-                // a paste over a selection from the text start undoes in two steps
-                steps.push_back({before, std::max(a, b), what + " (deletion)"});
-                steps.push_back({before.substr(size_t(std::max(a, b))), 0, what});
-                continue;
-            }
             ASSERT_LE(added, 1) << "one action, more than one undo step";
             if (added == 1)
                 steps.push_back({before, expected.undoCaret, what, expected.replaceAll, marksBefore, Breakpoints(), true});
@@ -487,6 +482,7 @@ TEST_F(RandomSession, EachUndoTakesBackOneAction)
         ASSERT_EQ(Text(), edited);
         EXPECT_EQ(ctrl.LineCountMember(), NewlineCount(Text()));
     }
+    EXPECT_GT(pastesOverTheStart, 0);
 }
 
 } // namespace

@@ -94,12 +94,14 @@ TEST_F(Search, ReplaceOneHit)
     EXPECT_EQ(Text(), "one two one");
     EXPECT_EQ(ctrl.Replace("one", nullptr, true, true, false), 0);
     EXPECT_EQ(ctrl.Replace("zzz", &r, true, true, false), 0);
-    SetText("one two", 0); // a hit at offset 0 takes two undos
-    ctrl.Replace("one", &r, true, true, false);
-    ctrl.Undo();
-    EXPECT_EQ(Text(), " two");
+    SetText("one two", 0); // a hit at the text start: one undo step too
+    ctrl.ClearUndo();
+    ASSERT_EQ(ctrl.Replace("one", &r, true, true, false), 1);
     ctrl.Undo();
     EXPECT_EQ(Text(), "one two");
+    EXPECT_FALSE(ctrl.CanUndo());
+    ctrl.Redo();
+    EXPECT_EQ(Text(), "1 two");
 }
 
 TEST_F(Search, ReplaceTakesTheHitFindNextSelected)

@@ -14,8 +14,8 @@ namespace vk = platform::vk; // a bare kLeft is the fixture's margin
 
 using UndoLimit = EditFixture;
 
-// A first edit as the user makes it over the selected "b" of "abc", then
-// one-record edits (Enter at the end) until the history holds one record
+// A first edit as the user makes it over the selected "a" or "b" of "abc",
+// then one-record edits (Enter at the end) until the history holds one record
 // over the limit, the text saved after the first of them; then Undo until
 // nothing is left and Redo all the way.
 TEST_F(UndoLimit, DropsTheOldestEditWhole)
@@ -29,38 +29,45 @@ TEST_F(UndoLimit, DropsTheOldestEditWhole)
     {
         const char* name;
         std::function<void()> first;
-        const char* after;
+        const char* with;     // what takes the selection's place
+        bool over = true;     // false: put in at the selection's start, the selection kept
     } cases[] = {
-        {"typing over a selection", typeX, "aXc"},
+        {"typing over a selection", typeX, "X"},
         {"Paste over a selection",
          [&] {
              clipboard.SetText("PQ", false);
              ctrl.Paste();
          },
-         "aPQc"},
-        {"Enter over a selection", [&] { key(vk::kReturn); }, "a\nc"},
-        {"Tab over a selection", [&] { key(vk::kTab); }, "a\tc"},
-        {"Replace away from the start",
+         "PQ"},
+        {"Paste of lines over a selection",
+         [&] {
+             clipboard.SetText("P\r\nQ\r\n", false);
+             ctrl.Paste();
+         },
+         "P\nQ\n"},
+        {"Enter over a selection", [&] { key(vk::kReturn); }, "\n"},
+        {"Tab over a selection", [&] { key(vk::kTab); }, "\t"},
+        {"Replace",
          [&] {
              const std::string with = "R";
-             ctrl.Replace("b", &with, true, true, false);
+             ctrl.Replace(ctrl.GetSelectedText(), &with, true, true, false);
          },
-         "aRc"},
+         "R"},
         {"typing without a selection (one record)",
          [&] {
              key(vk::kLeft);
              typeX();
          },
-         "aXbc"},
+         "X", false},
     };
     // a row stops at its first fault, the others still run
-    auto run = [&](const Case& c, int limit) {
+    auto run = [&](const Case& c, int from, int limit) {
         ctrl.m_nUndoLimit = limit;
         ctrl.m_nIndentWidth = ctrl.m_nTabWidth = 4;
         SetText("abc", 0);
-        ctrl.SelectRange(1, 2, true);
+        ctrl.SelectRange(from, from + 1, true);
         c.first();
-        ASSERT_EQ(Text(), c.after);
+        ASSERT_EQ(Text(), std::string("abc").replace(size_t(from), c.over ? 1 : 0, c.with));
         std::vector<std::string> texts{Text()}; // after the first edit, then after each Enter
         const int enters = limit + 1 - ctrl.GetUndoCount();
         const int saved = 1; // after the first Enter
@@ -88,25 +95,53 @@ TEST_F(UndoLimit, DropsTheOldestEditWhole)
         EXPECT_EQ(Text(), texts.back());
         EXPECT_TRUE(ctrl.IsModified());
     };
-    for (const int limit : {4, CEditCtrl::kUndoLimit}) {
+    for (const int from : {0, 1}) {
+        for (const int limit : {4, CEditCtrl::kUndoLimit}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(from) + ", limit " + std::to_string(limit));
+                run(c, from, limit);
+            }
+        }
+        // a limit of 1 keeps the newest edit whole
+        ctrl.m_nUndoLimit = 1;
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", limit " + std::to_string(limit));
-            run(c, limit);
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(from) + ", limit 1");
+            SetText("abc", 0);
+            ctrl.SelectRange(from, from + 1, true);
+            c.first();
+            ctrl.Undo();
+            EXPECT_EQ(Text(), "abc");
+            EXPECT_FALSE(ctrl.IsModified());
+            ctrl.Redo();
+            EXPECT_EQ(Text(), std::string("abc").replace(size_t(from), c.over ? 1 : 0, c.with));
         }
     }
-    // a limit of 1 keeps the newest edit whole
-    ctrl.m_nUndoLimit = 1;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ", limit 1");
-        SetText("abc", 0);
-        ctrl.SelectRange(1, 2, true);
-        c.first();
-        ctrl.Undo();
-        EXPECT_EQ(Text(), "abc");
-        EXPECT_FALSE(ctrl.IsModified());
-        ctrl.Redo();
-        EXPECT_EQ(Text(), c.after);
-    }
+}
+
+// Saved right after a step the limit then drops: Undo all the way back ends
+// on the saved text, which is unmodified there and only there.
+TEST_F(UndoLimit, TheSavedPointAfterADroppedStepStays)
+{
+    ctrl.m_nUndoLimit = 2;
+    SetText("", 0);
+    auto enter = [&] { ctrl.OnKeyDown(vk::kReturn, false, false); };
+    enter();
+    ctrl.MarkSaved(); // as File > Save
+    ctrl.SetModified(false);
+    enter();
+    enter(); // the first Enter goes
+    EXPECT_TRUE(ctrl.IsModified());
+    ctrl.Undo();
+    EXPECT_EQ(Text(), "\n\n");
+    EXPECT_TRUE(ctrl.IsModified());
+    ctrl.Undo();
+    EXPECT_EQ(Text(), "\n");
+    EXPECT_FALSE(ctrl.CanUndo());
+    EXPECT_FALSE(ctrl.IsModified()) << "the saved text";
+    ctrl.Redo();
+    EXPECT_TRUE(ctrl.IsModified());
+    ctrl.Undo();
+    EXPECT_FALSE(ctrl.IsModified());
 }
 
 } // namespace

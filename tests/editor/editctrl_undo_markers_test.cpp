@@ -123,6 +123,16 @@ TEST_F(UndoMarkers, UndoAndRedoGiveTheBreakpointsOfBeforeAndAfterEachEdit)
         {"Enter in a line's middle", {1, 2, 3}, [&]() { caret(2, 1); Key(vk::kReturn); }},
         {"Enter at a line start", {1, 2, 3}, [&]() { caret(2); Key(vk::kReturn); }},
         {"Paste of lines", {0, 1, 5}, [&]() { caret(1); paste("a\nb\n"); }},
+        // over a selection from the text start
+        {"Paste over lines from the start", {0, 1, 2, 4}, [&]() { Select(0, 0, 2, 1); paste("p\nq"); }},
+        {"typing over lines from the start", {0, 1, 2, 3}, [&]() { Select(0, 0, 2, 0); Char('x'); }},
+        {"Enter over lines from the start", {0, 1, 3}, [&]() { Select(0, 0, 1, 2); Key(vk::kReturn); }},
+        {"Replace of lines at the start", {0, 1, 2},
+         [&]() {
+             const std::string with = "+";
+             caret(0);
+             ctrl.Replace("zero\none\n", &with, true, true, false);
+         }},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +151,83 @@ TEST_F(UndoMarkers, UndoAndRedoGiveTheBreakpointsOfBeforeAndAfterEachEdit)
         Step(false, edited, after);
         Step(true, original, before);
         Step(false, edited, after);
+    }
+}
+
+// Edits that add or take out lines below every breakpoint move none: neither
+// they nor their Undo and Redo send a notice.
+TEST_F(UndoMarkers, EditsBelowEveryBreakpointSendNoNotice)
+{
+    auto caret = [&](int line, int column = 0) { ctrl.SetCaretOffset(Offset(line, column), true, false); };
+    const EditCase cases[] = {
+        {"Enter at the end of a breakpoint's line", {0, 2}, [&]() { caret(2, 3); Key(vk::kReturn); }},
+        {"Enter below", {0, 2}, [&]() { caret(5, 1); Key(vk::kReturn); }},
+        {"Backspace joining lines below", {1}, [&]() { caret(4); Key(vk::kBack); }},
+        {"Delete of whole lines below", {0, 1}, [&]() { Select(3, 0, 6, 0); Key(vk::kDelete); }},
+        {"Paste of lines below", {2},
+         [&]() {
+             caret(6);
+             clipboard.SetText("a\nb\n", false);
+             ctrl.Paste();
+         }},
+        {"Replace All taking line breaks below", {0, 3},
+         [&]() {
+             const std::string with = "-";
+             ctrl.ReplaceAll("e\ns", &with, true, true, false);
+         }},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.lines);
+        const Marks before = Breakpoints();
+        const std::string original = Text();
+        c.act();
+        ASSERT_NE(Text(), original);
+        EXPECT_EQ(notices, 0);
+        EXPECT_EQ(Breakpoints(), before);
+        const std::string edited = Text();
+        Step(true, original, before);
+        Step(false, edited, before);
+    }
+}
+
+// An Undo the control's insert or delete hook refuses leaves the text, and
+// with it every breakpoint, as it was.
+TEST_F(UndoMarkers, ARefusedUndoMovesNoBreakpoint)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> lines;
+        std::function<void()> act;
+        bool refuseInserts; // else deletions
+    } cases[] = {
+        {"Enter (its Undo deletes)", {1, 3, 5},
+         [&]() {
+             ctrl.SetCaretOffset(Offset(2), true, false);
+             Key(vk::kReturn);
+         },
+         false},
+        {"a join (its Undo inserts)", {1, 3, 5},
+         [&]() {
+             ctrl.SetCaretOffset(Offset(3), true, false);
+             Key(vk::kBack);
+         },
+         true},
+        {"whole lines deleted (their Undo inserts)", {1, 3, 5}, [&]() { Select(2, 0, 4, 0); Key(vk::kDelete); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.lines);
+        const Marks before = Breakpoints();
+        c.act();
+        const std::string edited = Text();
+        const Marks after = Breakpoints();
+        ASSERT_NE(after, before);
+        ctrl.refuseInserts = c.refuseInserts;
+        ctrl.refuseDeletes = !c.refuseInserts;
+        Step(true, edited, after);
+        ctrl.refuseInserts = ctrl.refuseDeletes = false;
     }
 }
 

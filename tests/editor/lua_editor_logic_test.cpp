@@ -15,7 +15,7 @@ TEST(LuaEditorAccelerators, Table128MapsEveryKeyToItsCommand)
 {
     CAccelTable t;
     ASSERT_TRUE(t.LoadResource(CLuaEditor::kAccelId));
-    EXPECT_EQ(t.Entries().size(), 17u);
+    EXPECT_EQ(t.Entries().size(), 18u);
     struct Case {
         int vk;
         unsigned mods;
@@ -27,7 +27,7 @@ TEST(LuaEditorAccelerators, Table128MapsEveryKeyToItsCommand)
         {46, kModShiftKey, 57635},       {'V', kModCtrlKey, 57637},       {45, kModShiftKey, 57637},
         {'Z', kModCtrlKey, 57643},       {8, kModAltKey, 57643},          {'Y', kModCtrlKey, 57644},
         {'F', kModCtrlKey, 57636},       {'H', kModCtrlKey, 57641},       {114, kModNone, 32778},
-        {114, kModShiftKey, 32779},      {'A', kModCtrlKey, 57642},
+        {114, kModShiftKey, 32779},      {'A', kModCtrlKey, 57642},       {'S', kModCtrlKey, 57603},
         // modifiers must match exactly
         {'C', kModNone, 0},              {'C', kModCtrlKey | kModShiftKey, 0}, {120, kModCtrlKey, 0},
         {45, kModNone, 0},               {8, kModNone, 0},

@@ -10,6 +10,7 @@
 #include "x_input.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QIcon>
 #include <QMenuBar>
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -125,6 +127,23 @@ struct EditorFixture {
         QTest::keyClick(editor->EditWindow(), Qt::Key(key), mods);
     }
     std::string Title() const { return editor->windowTitle().toStdString(); }
+    // the menu item of the command, chosen
+    void Menu(unsigned command)
+    {
+        for (QAction* bar : editor->MenuBar()->actions())
+            for (QAction* item : bar->menu() ? bar->menu()->actions() : QList<QAction*>())
+                if (item->property("qmCommand").toULongLong() == command) {
+                    item->trigger();
+                    return;
+                }
+        ADD_FAILURE() << "no menu item " << command;
+    }
+    std::pair<int, int> Selection()
+    {
+        int s = 0, e = 0;
+        Edit().GetSelection(s, e);
+        return {std::min(s, e), std::max(s, e)};
+    }
     // Ctrl+H, the find and replace texts typed into the dialog, Replace All, the dialog closed
     void ReplaceAllThroughTheDialog(const char* find, const char* with)
     {
@@ -247,23 +266,164 @@ TEST(LuaEditorWindow, ShortcutsReachTheirCommands)
     f.editor->FindDialog()->reject();
     QApplication::processEvents();
 
-    // keys of the table without a handler do nothing at all
-    f.Edit().SetSelection(0, 5);
+    // Ctrl+A selects the whole text, which the next key replaces: one Ctrl+Z gives it back
+    f.Edit().SetCaretOffset(3, true, false);
     const std::string text = f.Edit().GetText();
-    const size_t undo = f.Edit().GetUndoCount();
-    for (auto [key, mods] : {std::pair{Qt::Key_F3, Qt::KeyboardModifiers()},
-                             std::pair{Qt::Key_F3, Qt::KeyboardModifiers(Qt::ShiftModifier)},
-                             std::pair{Qt::Key_A, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
-        f.Key(key, mods);
-        int s = 0, e = 0;
-        f.Edit().GetSelection(s, e);
-        EXPECT_EQ(s, 0);
-        EXPECT_EQ(e, 5);
-        EXPECT_EQ(f.Edit().GetText(), text);
-        EXPECT_EQ(size_t(f.Edit().GetUndoCount()), undo);
+    f.Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(f.Selection(), std::pair(0, int(text.size())));
+    EXPECT_EQ(f.Edit().GetText(), text);
+    f.Key(Qt::Key_Q);
+    EXPECT_EQ(f.Edit().GetText(), "q");
+    f.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.Edit().GetText(), text);
+    EXPECT_TRUE(f.ui->dialogs.empty());
+    EXPECT_TRUE(f.ui->boxes.empty());
+}
+
+// F3 finds the next hit of the last find, with its text, Match case and Whole
+// word, Shift+F3 the one before, both wrapping; before any find both open the
+// Find dialog. Once the text holds no hit they change nothing, as Find Next.
+TEST(LuaEditorWindow, F3AndShiftF3RepeatTheLastFind)
+{
+    EditorFixture f;
+    f.Type("beta Beta Betas Beta\nbeta Beta\n");
+    f.Edit().SetCaretOffset(0, true, false);
+    f.editor->EditWindow()->setFocus();
+    for (const auto mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        f.Key(Qt::Key_F3, mods);
+        ASSERT_NE(f.editor->FindDialog(), nullptr) << "no find yet: the Find dialog";
+        EXPECT_FALSE(f.editor->FindDialog()->IsReplace());
+        EXPECT_FALSE(f.Edit().HasSelection());
+        f.editor->FindDialog()->reject();
+        QApplication::processEvents();
+    }
+
+    f.Key(Qt::Key_F, Qt::ControlModifier);
+    CFindReplaceDialog* find = f.editor->FindDialog();
+    ASSERT_NE(find, nullptr);
+    find->FindEdit()->setText("Beta");
+    for (QCheckBox* box : find->findChildren<QCheckBox*>())
+        box->setChecked(true);  // Match case, Match whole word only
+    find->PressFindNext();
+    EXPECT_EQ(f.Selection(), std::pair(5, 9));
+    find->reject();
+    QApplication::processEvents();
+    f.editor->EditWindow()->setFocus();
+    const struct {
+        bool back;
+        int hit;
+    } steps[] = {{false, 16}, {false, 26}, {false, 5}, {true, 26}, {true, 16}, {true, 5}, {false, 16}};
+    for (const auto& step : steps) {
+        f.Key(Qt::Key_F3, step.back ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(f.Selection(), std::pair(step.hit, step.hit + 4)) << (step.back ? "Shift+F3 to " : "F3 to ") << step.hit;
+    }
+    EXPECT_EQ(f.editor->FindDialog(), nullptr);
+
+    // no hit left: the selection and the caret stay, nothing is asked
+    f.Key(Qt::Key_A, Qt::ControlModifier);
+    f.Key(Qt::Key_Delete);
+    f.Type("beta betas BETA");
+    f.Edit().SetSelection(1, 3);
+    for (const auto mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        f.Key(Qt::Key_F3, mods);
+        EXPECT_EQ(f.Selection(), std::pair(1, 3));
+        EXPECT_EQ(f.Edit().GetCaret(), 3);
         EXPECT_EQ(f.editor->FindDialog(), nullptr);
-        EXPECT_TRUE(f.ui->dialogs.empty());
-        EXPECT_TRUE(f.ui->boxes.empty());
+    }
+    EXPECT_EQ(f.Edit().GetText(), "beta betas BETA");
+    EXPECT_TRUE(f.ui->boxes.empty());
+    EXPECT_TRUE(f.ui->dialogs.empty());
+}
+
+// Ctrl+S does what File > Save does: with a path, without one (Save As, its
+// dialog cancelled or answered), and while the scene is stopped at a
+// breakpoint (the save lets it go on).
+TEST(LuaEditorWindow, CtrlSSavesAsFileSaveDoes)
+{
+    struct Outcome {
+        std::string file;
+        std::vector<std::string> dialogs, boxes;
+        std::string title;
+        bool modified = false, compiled = false, released = false;
+        bool operator==(const Outcome&) const = default;
+    };
+    struct Row {
+        const char* name;
+        bool loaded;           // else a new editor's text, no path
+        const char* saveAsTo;  // the Save As dialog's answer ("" cancels)
+        bool stopped;
+    } rows[] = {
+        {"with a path", true, "", false},
+        {"without a path, Save As cancelled", false, "", false},
+        {"without a path, Save As to a name", false, "new.lua", false},
+        {"stopped at a breakpoint", true, "", true},
+    };
+    for (const Row& row : rows) {
+        std::vector<Outcome> outcomes;
+        for (const bool byKey : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (byKey ? ", Ctrl+S" : ", File > Save"));
+            EditorFixture f;
+            DebugLinkPtr link = CDebugLink::Make("IDSTR-1-9");
+            link->SetPoster([](std::function<void()> fn) {
+                return QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+            });
+            ASSERT_TRUE(f.editor->AttachDebugLink(link));
+            f.folder.Write("Lua/s.lua", "a = 1\nb = 2\n");
+            if (row.loaded)
+                ASSERT_TRUE(f.editor->LoadFile(f.Path("Lua/s.lua")));
+            if (*row.saveAsTo)
+                f.ui->paths.push_back(f.Path(row.saveAsTo));
+            f.editor->EditWindow()->setFocus();
+            f.Key(Qt::Key_End, Qt::ControlModifier);
+            f.Key(Qt::Key_X);
+            std::future<CDebugLink::StopResult> run;
+            struct Closer {  // releases a stop the checks left waiting before `run` waits for it
+                DebugLinkPtr link;
+                ~Closer() { link->Close(); }
+            } closer{link};
+            if (row.stopped) {
+                f.Key(Qt::Key_Up);
+                f.Key(Qt::Key_F9);  // line 1
+                ASSERT_TRUE(link->HasBreakpoint(1));
+                run = std::async(std::launch::async, [link] { return link->ShowBreak(1, {}); });
+                for (int i = 0; i < 500 && f.editor->Debugger().ShownStopLine() != 1; ++i)
+                    QTest::qWait(10);
+                ASSERT_EQ(f.editor->Debugger().ShownStopLine(), 1);
+                f.editor->EditWindow()->setFocus();
+            }
+            if (byKey)
+                f.Key(Qt::Key_S, Qt::ControlModifier);
+            else
+                f.Menu(CLuaEditor::kFileSave);
+            Outcome o;
+            const std::string path = f.editor->m_strPath;
+            o.file = path.empty() ? "(no path)" : ReadFile(path);
+            o.dialogs = f.ui->dialogs;
+            for (std::string& d : o.dialogs)  // the folder differs between the two runs
+                if (d.find(f.folder.Path()) != std::string::npos)
+                    d.replace(d.find(f.folder.Path()), f.folder.Path().size(), "<folder>");
+            o.boxes = f.ui->boxes;
+            o.title = f.Title();
+            if (const size_t at = o.title.find(f.folder.Path()); at != std::string::npos)
+                o.title.replace(at, f.folder.Path().size(), "<folder>");
+            o.modified = f.Edit().IsModified();
+            o.compiled = f.compile->IsSet();
+            o.released = run.valid() && run.wait_for(std::chrono::seconds(10)) == std::future_status::ready &&
+                         run.get() == CDebugLink::StopResult::Continued;
+            outcomes.push_back(o);
+        }
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(outcomes.size(), 2u);
+        const Outcome& key = outcomes[0];
+        EXPECT_TRUE(key == outcomes[1]) << "Ctrl+S: " << key.file << " | " << key.title << "; File > Save: "
+                                        << outcomes[1].file << " | " << outcomes[1].title;
+        const bool saved = row.loaded || *row.saveAsTo;
+        EXPECT_EQ(key.file, !saved ? "(no path)" : row.loaded ? "a = 1\nb = 2\nx" : "x");
+        EXPECT_EQ(key.modified, !saved);
+        EXPECT_EQ(key.compiled, saved);
+        EXPECT_EQ(key.dialogs.size(), row.loaded ? 0u : 1u);
+        EXPECT_TRUE(key.boxes.empty());
+        EXPECT_EQ(key.released, row.stopped);
     }
 }
 

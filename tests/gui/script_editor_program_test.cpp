@@ -1,8 +1,9 @@
 // The script editor in the real program under the test display, driven with
 // real keys (xdotool): Options.lua with CR LF line ends, a UTF-8 comment and a
 // long string literal is saved unchanged, typed UTF-8 text is saved as UTF-8
-// and compiles, Find Next selects the first hit below the caret, and a File >
-// Load cancelled at its save question keeps the typed text.
+// and compiles, Find Next selects the first hit below the caret, F3 the next
+// one, Ctrl+S saves, Ctrl+A selects the whole text, and a File > Load
+// cancelled at its save question keeps the typed text.
 #include "program_session.h"
 
 using namespace program_session;
@@ -105,6 +106,38 @@ TEST_F(ScriptEditorProgram, SavesWhatItLoadedAndTypedAndFindsDown)
     expected.replace(expected.find("mark", expected.find('\n')), 4, "MARK");
     EXPECT_EQ(Differs(expected), "");
     EXPECT_EQ(Errors(), errors) << ErrorLines();
+
+    Keys(main, {"Escape"});
+    EXPECT_TRUE(m_process.waitForFinished(20000));
+}
+
+// Find, then F3 to the next hit, typed over and saved with Ctrl+S: the file
+// has what was typed. Ctrl+A then a key replaces the whole text.
+TEST_F(ScriptEditorProgram, F3FindsTheNextHitCtrlSSavesCtrlASelectsAll)
+{
+    ASSERT_TRUE(Start()) << Log();
+    const std::string main = Window("^Quillmont$");
+    ASSERT_TRUE(OpenEditors(main)) << Log();
+    const std::string tracks = Window("Tracks\\.lua", true);
+    ASSERT_FALSE(tracks.empty());
+
+    // Find Next from the top selects the "gFrames" of line 0, F3 the one of line 2
+    Keys(tracks, {"ctrl+Home", "ctrl+f"});
+    ASSERT_TRUE(WaitFor([&] { return Visible("^Find$"); }, 5000));
+    Keys(Window("^Find$", true), {"ctrl+a"});
+    Xdotool({"type", "--delay", "120", "gFrames"});
+    Type({"Return", "Escape"});
+    ASSERT_TRUE(WaitFor([&] { return !Visible("^Find$"); }, 5000));
+    Keys(tracks, {"F3"});
+    TypeText(tracks, "(gFrames)");
+    Keys(tracks, {"ctrl+s"});
+    std::string expected = kTracks;
+    expected.replace(expected.find("gFrames", expected.find("before")), 7, "(gFrames)");
+    EXPECT_TRUE(WaitFor([&] { return Read("Lua/Tracks.lua") == expected; }, 10000)) << Read("Lua/Tracks.lua");
+
+    // Ctrl+A: the first "-" replaces everything, the second follows it
+    Keys(tracks, {"ctrl+a", "minus", "minus", "ctrl+s"});
+    EXPECT_TRUE(WaitFor([&] { return Read("Lua/Tracks.lua") == "--"; }, 10000)) << Read("Lua/Tracks.lua");
 
     Keys(main, {"Escape"});
     EXPECT_TRUE(m_process.waitForFinished(20000));
