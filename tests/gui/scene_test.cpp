@@ -3,6 +3,7 @@
 #include "foundation/core/FrameTimer.h"
 #include "foundation/core/InputState.h"
 #include "foundation/image/Dib.h"
+#include "foundation/math/Spline.h"
 #include "foundation/math/Tables.h"
 #include "gl_fixture.h"
 #include "platform/Clock.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -232,8 +235,24 @@ TEST_F(SceneTest, ModelFourRunsTheTracksWithTrackAndChaseCameras)
 
     scene->SelectView(1);
     frames(10);
-    const float trackZ = scene->GetTrackSets().GetSet(0).m_Hosts[0].dots[0].z;
-    EXPECT_NEAR(scene->GetCurrentView().GetPosition()->z, trackZ + 150.0f, 0.5f);
+    // the track lies on the ground: the height of its curve where the camera is
+    const CVec3 eye = *scene->GetCurrentView().GetPosition();
+    const TrackHost& ridden = scene->GetTrackSets().GetSet(0).m_Hosts[size_t(scene->GetTrackCamera().GetHostIndex())];
+    std::vector<CVec3> curve;
+    Spline::Generate(curve, ridden.dots, 10, ridden.closed != 0);
+    float off = 1e30f, trackZ = 0.0f;
+    for (size_t k = 1; k < curve.size(); ++k) {
+        const CVec3 a = curve[k - 1], b = curve[k];
+        const float dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+        const float t = l2 > 0.0f ? std::clamp(((eye.x - a.x) * dx + (eye.y - a.y) * dy) / l2, 0.0f, 1.0f) : 0.0f;
+        const CVec3 p = a + (b - a) * t;
+        if (std::hypot(eye.x - p.x, eye.y - p.y) < off) {
+            off = std::hypot(eye.x - p.x, eye.y - p.y);
+            trackZ = p.z;
+        }
+    }
+    EXPECT_LT(off, 0.5f) << "the camera is not over the track";
+    EXPECT_NEAR(eye.z, trackZ + 150.0f, 0.5f);
 
     scene->SelectView(2);
     frames(10);
