@@ -212,6 +212,18 @@ TEST_F(SceneGroundFeed, OverTheSkyNothingStaysPickedKeysDoNothingAndAPressLaysNo
     EXPECT_EQ(Edited().m_Hosts[0].dots, laid);
     // the pointer still met the ground under it
     EXPECT_LE(Off(Edited().m_Cursor, 400, kGroundY + 40), 1.0);
+
+    // a dot taken with the button, carried into the sky: Delete there leaves it
+    const CVec3 middle = laid[laid.size() / 2];
+    ASSERT_TRUE(Drawn(middle, px, py));
+    Step(int(std::lround(px)), int(std::lround(py)), false);
+    Step(int(std::lround(px)), int(std::lround(py)), true);
+    ASSERT_EQ(Edited().m_PickedDot, middle);
+    Step(516, kSkyY, true);
+    Press(CSplineDot::kKeyDelete, 516, kSkyY, true);
+    Step(516, kSkyY, false);
+    ASSERT_EQ(Edited().GetHostCount(), 1);
+    EXPECT_EQ(Edited().m_Hosts[0].dots.size(), laid.size()) << "Delete over the sky removed a dot";
 }
 
 TEST_F(SceneGroundFeed, ADragIntoTheSkyKeepsItsGroundPartAndTheMarkerComesBack)
