@@ -82,6 +82,6 @@ private:
     TrackEditView m_lastView; // of the last pick
     int m_lastKey = 0;
     bool m_lastDown = false;
-    bool m_noGround = false;     // the last pick met no ground
+    bool m_noGround = false;       // the last pick met no ground
     bool m_pressOffGround = false; // the button held went down over no ground
 };
