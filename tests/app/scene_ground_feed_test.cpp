@@ -170,12 +170,14 @@ TEST_F(SceneGroundFeed, ThePickGivesTheGroundLiftedBy75AndFollowsAResizeWithTheB
     EXPECT_GT(before.Distance(Edited().m_Cursor), 100.0f) << "the marker stayed behind";
 }
 
-// A level view: the sky above the middle row, the ground of the hill's side below.
+// A level view from over the hill's foot: the sky above the middle row, the
+// hill's side below it.
 constexpr int kSkyY = 150, kGroundY = 600;
+const CVec3 kLevelEye(3200.0f, 200.0f, 1600.0f);
 
 TEST_F(SceneGroundFeed, OverTheSkyNothingStaysPickedKeysDoNothingAndAPressLaysNothing)
 {
-    Place(CVec3(0.0f, -2500.0f, 1600.0f), 90.0f);
+    Place(kLevelEye, 90.0f);
     Step(300, kGroundY, false);
     Step(300, kGroundY, true);
     for (int x = 305; x <= 700; x += 5)
@@ -228,7 +230,7 @@ TEST_F(SceneGroundFeed, OverTheSkyNothingStaysPickedKeysDoNothingAndAPressLaysNo
 
 TEST_F(SceneGroundFeed, ADragIntoTheSkyKeepsItsGroundPartAndTheMarkerComesBack)
 {
-    Place(CVec3(0.0f, -2500.0f, 1600.0f), 90.0f);
+    Place(kLevelEye, 90.0f);
     Step(300, kGroundY, false);
     Step(300, kGroundY, true);
     for (int x = 305; x <= 700; x += 5)
@@ -240,13 +242,14 @@ TEST_F(SceneGroundFeed, ADragIntoTheSkyKeepsItsGroundPartAndTheMarkerComesBack)
         EXPECT_EQ(Edited().m_LiveDots, live) << x;
     }
     Step(300, kSkyY, false);
-    ASSERT_EQ(Edited().GetHostCount(), 1);
+    ASSERT_EQ(Edited().GetHostCount(), 1) << "the ground part was lost";
+    // all of it on the hill's side along the drag, none toward the sky
     for (const CVec3& d : Edited().m_Hosts[0].dots) {
         double px = 0, py = 0;
         ASSERT_TRUE(Drawn(d, px, py));
-        EXPECT_NEAR(py, kGroundY, 10.0) << "a dot drawn at " << px << "," << py;
-        EXPECT_GT(px, 290.0);
-        EXPECT_LT(px, 710.0);
+        EXPECT_GT(py, kGroundY - 40.0) << "a dot drawn at " << px << "," << py;
+        EXPECT_GT(px, 280.0) << "a dot drawn at " << px << "," << py;
+        EXPECT_LT(px, 720.0) << "a dot drawn at " << px << "," << py;
     }
     Step(450, kGroundY + 20, false);
     EXPECT_LE(Off(Edited().m_Cursor, 450, kGroundY + 20), 1.0);
