@@ -249,3 +249,12 @@ bool CSplineDot::UpdateLiveCurve()
     Spline::Generate(m_LiveCurve, m_LiveDots, 10, false);
     return true;
 }
+
+void CSplineDot::OnPointerMove(const CVec3* ground, bool down)
+{
+    m_NoGround = ground == nullptr;
+    if (ground)
+        OnMouseMove(*ground, down);
+    else if (!down)
+        CommitTrack(); // clears the picks
+}

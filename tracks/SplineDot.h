@@ -113,6 +113,7 @@ public:
     int m_PickedHost = -1;
     CVec3 m_PickedDot;
     CVec3 m_Cursor;
+    bool m_NoGround = false; // the pointer is on no ground; m_Cursor is its last ground point
     CVec3 m_AnchorDot;
     CVec3 m_StartDir;
     CVec3 m_LastDir;
@@ -185,6 +186,10 @@ public:
     void OnMouseDown(bool down);
     void OnMouseUp(bool down);
     void OnMouseMove(const CVec3& point, bool down);
+    // The pointer moved onto the ground at *ground (as OnMouseMove), or onto no
+    // ground (null: the sky). Over no ground there is no cursor marker and, with
+    // the button up, nothing stays picked; a stroke keeps its dots.
+    void OnPointerMove(const CVec3* ground, bool down);
 
     // Regenerates the live curve when the live dots changed since it was made
     // (2 or more dots); true when it did. The drawing logs the new size.

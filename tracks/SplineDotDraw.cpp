@@ -105,7 +105,8 @@ int CSplineDot::Render(CGLcamera* view, CGLfont* font, bool editMode)
 
     const bool far = d > kMaxStroke && hasDots;
     const bool bent = std::fabs(m_BendAngle) > kBendOn || m_Bent != 0;
-    RenderEditCursor(view, font, int(m_LiveDots.size()), far, bent, hasDots, marker);
+    if (!m_NoGround)
+        RenderEditCursor(view, font, int(m_LiveDots.size()), far, bent, hasDots, marker);
     if (d > kMaxStroke)
         RenderTrackEnd(font, int(m_LiveDots.size()), far);
 

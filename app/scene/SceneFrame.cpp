@@ -1,5 +1,5 @@
-// The frame of the scene: gate, camera, terrain, tracks, radar and editing,
-// models, overlay, swap.
+// The frame of the scene: gate, radar, camera, editing, terrain, tracks, models,
+// overlay, swap.
 #include "app/scene/GLscene.h"
 #include "engine/gl/GLcontext.h"
 #include "engine/gl/GLprimitives.h"
@@ -30,20 +30,25 @@ void CGLscene::RenderFrame(unsigned nowMs)
     view->GetProjection().LoadToGL();
     view->SetModelViewMode();
 
+    // the 10 ms step: the radar before the camera moves (a jump it makes is drawn
+    // in this frame), the editing feed once the camera has moved, so that the
+    // marker is drawn where the pointer is in this frame
+    const bool step = nowMs - m_last10ms > 10u;
+    bool radarTook = false;
+    if (step) {
+        m_last10ms = nowMs;
+        radarTook = GetRadar().Update(view);
+    }
     MoveCamera(view);
     view->UpdateFrustum();
+    if (step)
+        FeedStep(view, radarTook);
     Render(view, &m_terrainDrawn);
 
     const float sun[4] = {0.4f, -0.3f, 0.85f, 0.0f}; // world direction, set under the view matrix
     glLightfv(GL_LIGHT0, GL_POSITION, sun);
     m_hostsDrawn = m_trackSets.Render(view, &GetFont(), g_InputState.IsEditMode());
     m_flare.TestVisible(view);
-
-    if (nowMs - m_last10ms > 10u) {
-        m_last10ms = nowMs;
-        const bool radarTook = GetRadar().Update(view);
-        FeedStep(view, radarTook);
-    }
 
     RenderModels(view);
     view->GetModelView().LoadIdentity();

@@ -42,7 +42,8 @@ void CTrackEditFeed::Step(CSplineDot& set, const TrackEditInput& in, const Track
 void CTrackEditFeed::Feed(CSplineDot& set, const TrackEditInput& in, const CVec3& eye, const Picker& pick,
                           const TrackEditView& view)
 {
-    for (int i = 0; i < in.presses.count; ++i)
+    // a key acts on what is under the cursor: over no ground, nothing
+    for (int i = 0; i < in.presses.count && !m_noGround; ++i)
         set.KeyDown(in.presses.codes[i]);
 
     // every other code (Shift's, 'O' with Delete held) goes out when it changes
@@ -61,6 +62,10 @@ void CTrackEditFeed::Feed(CSplineDot& set, const TrackEditInput& in, const CVec3
     if (down != m_lastDown) {
         m_lastDown = down;
         if (down)
+            m_pressOffGround = m_noGround;
+        if (m_pressOffGround)
+            return; // a click over the sky lays nothing, nor does its drag
+        if (down)
             set.OnMouseDown(true);
         else
             set.OnMouseUp(false);
@@ -78,10 +83,15 @@ void CTrackEditFeed::MoveCursor(CSplineDot& set, const TrackEditInput& in, const
     m_lastY = in.y;
     m_lastView = view;
     CVec3 p;
-    if (!pick || !pick(in.x, in.y, p) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+    if (!pick || !pick(in.x, in.y, p) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+        m_noGround = true;
+        set.OnPointerMove(nullptr, m_lastDown);
         return;
+    }
     const double dx = double(p.x) - eye.x, dy = double(p.y) - eye.y, dz = double(p.z) - eye.z;
     const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (distance > kNearest && distance < kFarthest)
-        set.OnMouseMove(p, m_lastDown);
+    if (distance > kNearest && distance < kFarthest) {
+        m_noGround = false;
+        set.OnPointerMove(&p, m_lastDown);
+    }
 }

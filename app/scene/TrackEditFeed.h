@@ -37,7 +37,9 @@ struct TrackEditState {
 // Turns the user's input into editing calls on the edited track set, at most
 // every 10 ms. Each press of Delete, Backspace or 'O' is sent once, in press order,
 // with the code it gave when it was made. Remembers the last cursor, key code and
-// button state, so each other change is sent once.
+// button state, so each other change is sent once. While the pointer is on no
+// ground (over the sky) the keys' presses are dropped, and a press of the button
+// made there is sent neither down nor up.
 class CTrackEditFeed {
 public:
     // The world point under a window point (the ground lifted by 75 where the
@@ -70,9 +72,9 @@ public:
     static bool IsPressOnly(int code);
 
 private:
-    // A new pointer position, picked on the ground, goes to the set (with the
-    // button as it was before this step); with the button up, so does the pointer
-    // picked again in a view that changed since the last pick.
+    // A new pointer position, picked on the ground or on none, goes to the set
+    // (with the button as it was before this step); with the button up, so does
+    // the pointer picked again in a view that changed since the last pick.
     void MoveCursor(CSplineDot& set, const TrackEditInput& in, const CVec3& eye, const Picker& pick,
                     const TrackEditView& view);
 
@@ -80,4 +82,6 @@ private:
     TrackEditView m_lastView; // of the last pick
     int m_lastKey = 0;
     bool m_lastDown = false;
+    bool m_noGround = false;       // the last pick met no ground
+    bool m_pressOffGround = false; // the button held went down over no ground
 };

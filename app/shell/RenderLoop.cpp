@@ -80,7 +80,9 @@ void CRenderLoop::PendingWork()
 void CRenderLoop::Pass()
 {
     PendingWork();
-    m_scene.RenderFrame(TruncatedMs(m_now));
+    // the time read now: the loop's time stands on half of the passes, and a frame
+    // handed its last frame's time would skip the scene's 10 ms input step
+    m_scene.RenderFrame(TruncatedMs(m_input.Now()));
     if (m_passes & 2u)
         m_now = m_input.Expire();
     if (m_now - m_optionStamp > kOptionPollMs) {

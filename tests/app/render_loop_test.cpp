@@ -107,6 +107,22 @@ TEST_F(RenderLoop, StartUpThenFirstPassAppliesTheSize)
     EXPECT_EQ(state.viewRequest, -1);
 }
 
+TEST_F(RenderLoop, EachFrameGetsTheTimeItBeginsAt)
+{
+    // frames slower than their interval (a busy machine), 300 ms each: a frame
+    // handed the time of the one before would skip the scene's 10 ms input step
+    auto loop = Make(&store);
+    ASSERT_TRUE(loop->Start());
+    scene.onFrame = [] { g_now += 300.0; };
+    calls.list.clear();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 8; ++i) {
+        loop->Pass();
+        expected.push_back("RenderFrame " + std::to_string(5000 + 300 * i));
+    }
+    EXPECT_EQ(calls.Only({"RenderFrame"}), expected);
+}
+
 TEST_F(RenderLoop, ViewKeySelectsOnceWithOneResize)
 {
     auto loop = Make(&store);

@@ -1,6 +1,6 @@
 // The scene's editing feed as the user reaches it: edit mode on, the pointer over
-// a hill, a click and a drag, and the view moved under a still pointer. Headless:
-// the scene's terrain and view without GL.
+// a hill, a click and a drag, the view moved or resized under a still pointer, and
+// the pointer over the sky. Headless: the scene's terrain and view without GL.
 #include "app/scene/GLscene.h"
 #include "foundation/core/InputState.h"
 #include "foundation/math/Tables.h"
@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,11 +46,11 @@ protected:
         g_InputState.SetMousePos(0, 0);
     }
     CGLcamera& View() { return m_scene.GetView(0); }
-    // The view's pose as a frame builds it.
-    void Place(const CVec3& position)
+    // The view's pose as a frame builds it; by default 25 degrees down.
+    void Place(const CVec3& position, float pitch = 65.0f)
     {
         View().SetPosition(position);
-        View().SetRotation(CVec3(65.0f, 0.0f, 0.0f));
+        View().SetRotation(CVec3(pitch, 0.0f, 0.0f));
         View().GetModelView().LoadIdentity();
         View().Update();
     }
@@ -60,10 +61,23 @@ protected:
         g_InputState.SetButton(down ? CInputState::kButtonLeftDown : CInputState::kButtonNone);
         m_scene.EditTracks(&View());
     }
+    // One step with a press of Delete, Backspace or 'O' made since the last one.
+    void Press(int code, int x, int y, bool down)
+    {
+        if (code == CSplineDot::kKeyOptimize)
+            g_InputState.SetKey(code, code);
+        else
+            g_InputState.SetModifier(code, code == CSplineDot::kKeyBack, code);
+        Step(x, y, down);
+        g_InputState.SetKey(0);
+        g_InputState.SetModifier(0);
+        Step(x, y, down);
+    }
     // Where p is drawn in the current view (window pixels from the top).
     bool Drawn(const CVec3& p, double& px, double& py)
     {
-        PickView drawn;
+        const int* viewport = View().GetViewport();
+        PickView drawn(viewport[2], viewport[3]);
         drawn.Place(*View().GetPosition(), *View().GetRotation());
         return drawn.Project(p, px, py);
     }
@@ -133,6 +147,113 @@ TEST_F(SceneGroundFeed, TheMarkerFollowsAMovingViewOnlyWithTheButtonUp)
     Step(440, 334, false);
     Step(440, 334, false);
     EXPECT_LE(Off(Edited().m_Cursor, 440, 334), 1.0);
+}
+
+TEST_F(SceneGroundFeed, ThePickGivesTheGroundLiftedBy75AndFollowsAResizeWithTheButtonUp)
+{
+    // the hill's foot, its slope and its top
+    for (const int y : {250, 334, 450, 600}) {
+        Step(516, y, false);
+        const CVec3 c = Edited().m_Cursor;
+        EXPECT_NEAR(c.z, m_scene.GetHeightAt(c) + 75.0f, 0.01f) << y;
+    }
+
+    // the window resized under the still pointer: the next frame's pose in the new
+    // viewport, then the feed
+    Step(400, 300, false);
+    const CVec3 before = Edited().m_Cursor;
+    for (const auto& [w, h] : {std::pair{800, 500}, {1280, 1000}, {1032, 420}}) {
+        m_scene.Resize(w, h);
+        Place(*View().GetPosition());
+        Step(400, 300, false);
+        EXPECT_LE(Off(Edited().m_Cursor, 400, 300), 1.0) << w << "x" << h;
+    }
+    EXPECT_GT(before.Distance(Edited().m_Cursor), 100.0f) << "the marker stayed behind";
+}
+
+// A level view from over the hill's foot: the sky above the middle row, the
+// hill's side below it.
+constexpr int kSkyY = 150, kGroundY = 600;
+const CVec3 kLevelEye(3200.0f, 200.0f, 1600.0f);
+
+TEST_F(SceneGroundFeed, OverTheSkyNothingStaysPickedKeysDoNothingAndAPressLaysNothing)
+{
+    Place(kLevelEye, 90.0f);
+    Step(300, kGroundY, false);
+    Step(300, kGroundY, true);
+    for (int x = 305; x <= 700; x += 5)
+        Step(x, kGroundY, true);
+    Step(700, kGroundY, false);
+    ASSERT_EQ(Edited().GetHostCount(), 1);
+    const std::vector<CVec3> laid = Edited().m_Hosts[0].dots;
+    ASSERT_GE(laid.size(), 3u);
+
+    // over a dot of the track, then over the sky: nothing stays picked
+    double px = 0, py = 0;
+    ASSERT_TRUE(Drawn(laid[1], px, py));
+    Step(int(std::lround(px)), int(std::lround(py)), false);
+    ASSERT_EQ(Edited().m_PickedHost, 0) << "the dot under the pointer is picked";
+    Step(516, kSkyY, false);
+    EXPECT_EQ(Edited().m_PickedHost, -1);
+    EXPECT_EQ(Edited().m_PickedDot, CVec3());
+    for (const int code : {CSplineDot::kKeyDelete, CSplineDot::kKeyOptimize, CSplineDot::kKeyBack})
+        Press(code, 516, kSkyY, false);
+    ASSERT_EQ(Edited().GetHostCount(), 1) << "a key over the sky removed the track";
+    EXPECT_EQ(Edited().m_Hosts[0].dots, laid) << "a key over the sky changed the track";
+
+    // a click over the sky, and a press there dragged down onto the ground
+    Step(516, kSkyY, true);
+    EXPECT_TRUE(Edited().m_LiveDots.empty());
+    Step(516, kSkyY, false);
+    Step(400, kSkyY, true);
+    for (int y = kSkyY; y <= kGroundY + 40; y += 10) {
+        Step(400, y, true);
+        EXPECT_TRUE(Edited().m_LiveDots.empty()) << y;
+    }
+    Step(400, kGroundY + 40, false);
+    EXPECT_EQ(Edited().GetHostCount(), 1);
+    EXPECT_EQ(Edited().m_Hosts[0].dots, laid);
+    // the pointer still met the ground under it
+    EXPECT_LE(Off(Edited().m_Cursor, 400, kGroundY + 40), 1.0);
+
+    // a dot taken with the button, carried into the sky: Delete there leaves it
+    const CVec3 middle = laid[laid.size() / 2];
+    ASSERT_TRUE(Drawn(middle, px, py));
+    Step(int(std::lround(px)), int(std::lround(py)), false);
+    Step(int(std::lround(px)), int(std::lround(py)), true);
+    ASSERT_EQ(Edited().m_PickedDot, middle);
+    Step(516, kSkyY, true);
+    Press(CSplineDot::kKeyDelete, 516, kSkyY, true);
+    Step(516, kSkyY, false);
+    ASSERT_EQ(Edited().GetHostCount(), 1);
+    EXPECT_EQ(Edited().m_Hosts[0].dots.size(), laid.size()) << "Delete over the sky removed a dot";
+}
+
+TEST_F(SceneGroundFeed, ADragIntoTheSkyKeepsItsGroundPartAndTheMarkerComesBack)
+{
+    Place(kLevelEye, 90.0f);
+    Step(300, kGroundY, false);
+    Step(300, kGroundY, true);
+    for (int x = 305; x <= 700; x += 5)
+        Step(x, kGroundY, true);
+    const std::vector<CVec3> live = Edited().m_LiveDots;
+    ASSERT_GE(live.size(), 3u);
+    for (int x = 700; x >= 300; x -= 50) {
+        Step(x, kSkyY, true);
+        EXPECT_EQ(Edited().m_LiveDots, live) << x;
+    }
+    Step(300, kSkyY, false);
+    ASSERT_EQ(Edited().GetHostCount(), 1) << "the ground part was lost";
+    // all of it on the hill's side along the drag, none toward the sky
+    for (const CVec3& d : Edited().m_Hosts[0].dots) {
+        double px = 0, py = 0;
+        ASSERT_TRUE(Drawn(d, px, py));
+        EXPECT_GT(py, kGroundY - 40.0) << "a dot drawn at " << px << "," << py;
+        EXPECT_GT(px, 280.0) << "a dot drawn at " << px << "," << py;
+        EXPECT_LT(px, 720.0) << "a dot drawn at " << px << "," << py;
+    }
+    Step(450, kGroundY + 20, false);
+    EXPECT_LE(Off(Edited().m_Cursor, 450, kGroundY + 20), 1.0);
 }
 
 } // namespace
