@@ -9,11 +9,14 @@
 #include "noise_ground.h"
 #include "start_view.h"
 #include "temp_data_folder.h"
+#include "platform/Paths.h"
 #include "tracks/SplineDot.h"
+#include "tracks/TrackFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <random>
 #include <string>
@@ -262,19 +265,38 @@ TEST_F(SceneTrackGround, MergesLoopsAndSnapsLieOnTheGround)
     ExpectOnGround("merge");
 }
 
-// The sets that ship were laid before the ground was known: loaded, they lie
-// on it, the one the model runs on at start included.
-TEST_F(SceneTrackGround, TheShippedSetsLoadOnTheGround)
+// The sets that ship lie on the ground the program makes (1024 a side): loaded,
+// they are on it, the one the model runs on at start included, and loading
+// them changes nothing, so a run without edits saves them as they were.
+TEST_F(SceneTrackGround, TheShippedSetsLieOnTheGround)
 {
     TempDataFolder folder{"User"};
     ASSERT_TRUE(folder.Ok());
     const int count = s_scene->GetTrackSets().Load();
     ASSERT_EQ(count, 2);
     int hosts = 0;
-    for (int k = 0; k < count; ++k)
-        hosts += s_scene->GetTrackSets().GetSet(k).GetHostCount();
+    for (int k = 0; k < count; ++k) {
+        const CSplineDot& set = s_scene->GetTrackSets().GetSet(k);
+        hosts += set.GetHostCount();
+        std::vector<uint8_t> bytes;
+        std::string why;
+        ASSERT_TRUE(platform::ReadWholeFile(CSplineDot::TrackFilePath(set.m_Name), bytes, kMaxTrackFileSize, &why));
+        EXPECT_EQ(WriteTrackSet(set.m_Hosts), bytes) << set.m_Name << " changed when loaded";
+    }
     EXPECT_GT(hosts, 4);
     ExpectSetsOnGround(count);
+}
+
+// Puts the shipped sets on the ground, in the source tree; run by hand with
+// --gtest_also_run_disabled_tests --gtest_filter=SceneTrackGround.DISABLED_WriteShippedSets
+TEST_F(SceneTrackGround, DISABLED_WriteShippedSets)
+{
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(QM_DATA_DIR);
+    const int count = s_scene->GetTrackSets().Load();
+    for (int k = 0; k < count; ++k)
+        EXPECT_TRUE(s_scene->GetTrackSets().GetSet(k).SaveTrack());
+    std::filesystem::current_path(old);
 }
 
 } // namespace
