@@ -136,8 +136,20 @@ int Turn(int fd, std::string& why)
 
 } // namespace
 
+namespace {
+thread_local std::vector<std::string>* t_held = nullptr;
+} // namespace
+
+LogHold::LogHold() { t_held = &m_lines; }
+
+LogHold::~LogHold() { t_held = nullptr; }
+
 void LogWrite(std::string_view line)
 {
+    if (t_held) {
+        t_held->emplace_back(line);
+        return;
+    }
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +23,20 @@ namespace platform {
 // why. Another instance writing the same log turns it under an flock on the file;
 // this one then opens the name again and never moves the other's new file.
 void LogWrite(std::string_view line);
+
+// While one lives, the lines this thread logs are kept in it instead of written
+// (the caller writes them, or not). Not nested.
+class LogHold {
+public:
+    LogHold();
+    ~LogHold();
+    LogHold(const LogHold&) = delete;
+    LogHold& operator=(const LogHold&) = delete;
+    const std::vector<std::string>& Lines() const { return m_lines; }
+
+private:
+    std::vector<std::string> m_lines;
+};
 
 // Tests observe the exact text of every line (before normalisation); null removes.
 void SetLogObserver(std::function<void(std::string_view)> observer);

@@ -20,26 +20,6 @@ bool UsableName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
-// Writes the bytes to "<path>.unsaved", or the first of "<path>.unsaved.1", .2,
-// ... that is free; returns the name written, empty (and `why` set) when none
-// could be.
-std::string SaveBeside(const std::string& path, const std::vector<uint8_t>& bytes, std::string& why)
-{
-    constexpr int kNames = 100;
-    for (int n = 0; n < kNames; ++n) {
-        const std::string name = path + ".unsaved" + (n ? "." + std::to_string(n) : std::string());
-        int error = 0;
-        if (platform::WriteNewFile(name, bytes.data(), bytes.size(), &error))
-            return name;
-        if (error != EEXIST) {
-            why = std::strerror(error);
-            return {};
-        }
-    }
-    why = "every name beside it is taken, up to .unsaved." + std::to_string(kNames - 1);
-    return {};
-}
-
 } // namespace
 
 std::string CSplineDot::TrackFilePath(const std::string& name)
@@ -85,6 +65,7 @@ bool CSplineDot::LoadHosts(const uint8_t* data, size_t size, uint64_t start, int
         h.dots.clear();
     }
     m_Hosts = std::move(hosts);
+    m_History.Clear(); // steps of the old list
     ClearLiveEdit(); // a pick named a host of the old list
     m_Modified = false;
     m_LoadFailed = !read.ok;
@@ -146,37 +127,42 @@ bool CSplineDot::LoadHosts(const uint8_t* data, size_t size, uint64_t start, int
     return read.ok;
 }
 
+TrackSaveJob CSplineDot::MakeSaveJob() const
+{
+    TrackSaveJob job;
+    job.change = m_Changes;
+    if (!UsableName(m_Name)) {
+        job.refusal = "CSplineDot::SaveTrack error: no usable set name \"" + m_Name + "\"";
+        return job;
+    }
+    job.path = TrackFilePath(m_Name);
+    if (m_LoadFailed && !m_Modified) {
+        job.refusal = "CSplineDot::SaveTrack " + job.path + " kept: damaged when loaded and not edited since";
+        return job;
+    }
+    job.folders = {platform::ResolvePath("User"), platform::ResolvePath("User//" + m_Name)};
+    job.bytes = WriteTrackSet(m_Hosts);
+    job.edited = m_Modified;
+    return job;
+}
+
 bool CSplineDot::SaveTrack()
 {
-    if (!UsableName(m_Name))
-        return CVersions::Print(false, "CSplineDot::SaveTrack error: no usable set name \"%s\"\r\n", m_Name.c_str());
-    const std::string path = TrackFilePath(m_Name);
-    if (m_LoadFailed && !m_Modified)
-        return CVersions::Print(false, "CSplineDot::SaveTrack %s kept: damaged when loaded and not edited since\r\n",
-                                path.c_str());
-    platform::CreateDirectories(platform::ResolvePath("User"));
-    platform::CreateDirectories(platform::ResolvePath("User//" + m_Name));
-    const std::vector<uint8_t> bytes = WriteTrackSet(m_Hosts);
-    if (!platform::WriteFileAtomic(path, bytes.data(), bytes.size())) {
-        if (!m_Modified)
-            return CVersions::Print(false, "CSplineDot::SaveTrack error: cannot write %s\r\n", path.c_str());
-        // the user's edits go to a new file beside it that replaces nothing
-        std::string why;
-        const std::string beside = SaveBeside(path, bytes, why);
-        if (beside.empty())
-            return CVersions::Print(false,
-                                    "CSplineDot::SaveTrack error: %s cannot be written, nor a new file beside it (%s): "
-                                    "the edits are lost\r\n",
-                                    path.c_str(), why.c_str());
-        return CVersions::Print(false, "CSplineDot::SaveTrack error: %s cannot be written; the edited set is saved as %s\r\n",
-                                path.c_str(), beside.c_str());
-    }
+    if (!m_SaveTarget->Write(MakeSaveJob(), false))
+        return false;
     m_LoadFailed = false;
     return true;
 }
 
 void CSplineDot::KeyDown(int code)
 {
+    if (code == kKeyUndo || code == kKeyRedo) {
+        TakeStep(code == kKeyUndo);
+        return;
+    }
+    if (code != kKeyDelete && code != kKeyBack && code != kKeyOptimize)
+        return;
+    BeginKeyStep();
     switch (code) {
     case kKeyDelete:
         DeletePickedDot();
@@ -190,12 +176,14 @@ void CSplineDot::KeyDown(int code)
     default:
         break;
     }
+    EndKeyStep();
 }
 
 void CSplineDot::OnMouseDown(bool down)
 {
     if (!down)
         return;
+    m_History.Begin(m_Hosts);
     const bool validHost = m_PickedHost >= 0 && m_PickedHost < GetHostCount();
     if (m_PickedDot != 0.0f && validHost && m_Hosts[size_t(m_PickedHost)].closed)
         return; // a later move drags that dot
@@ -222,6 +210,7 @@ void CSplineDot::OnMouseUp(bool down)
     ClearLiveEdit();
     if (GetHostCount() >= 1)
         ChainHosts();
+    EndStep();
 }
 
 void CSplineDot::OnMouseMove(const CVec3& point, bool down)

@@ -1,13 +1,16 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/math/Vec3.h"
 #include "tracks/TrackGround.h"
+#include "tracks/TrackHistory.h"
 #include "tracks/TrackMesh.h"
+#include "tracks/TrackSave.h"
 
 class CGLcamera;
 class CGLfont;
@@ -175,6 +178,9 @@ public:
     int LoadTrack(const std::string& name);
     // Writes all hosts; false (and one log line) when nothing was written.
     bool SaveTrack();
+    // What SaveTrack writes, to be written later on any thread by SaveTarget.
+    TrackSaveJob MakeSaveJob() const;
+    const std::shared_ptr<CTrackSaveTarget>& SaveTarget() const { return m_SaveTarget; }
     // Replaces the hosts by those in the bytes of a track set file, chains them and
     // builds their meshes. Returns false when the bytes hold a fault (the complete
     // hosts before it are kept). Fills the statistics line's figures.
@@ -183,6 +189,17 @@ public:
     static std::string TrackFilePath(const std::string& name);
 
     void KeyDown(int code);
+    // The user's steps taken back and made again (tracks/SplineDotHistory.cpp):
+    // the picks and any live stroke are cleared; true when the hosts changed.
+    bool Undo();
+    bool Redo();
+    // The panel's "Clear": every host removed, as one step.
+    void ClearByUser();
+    // Counts the user's changes (steps, undos, redos) since the set was made.
+    uint64_t ChangeCount() const { return m_Changes; }
+    // Between a press of the button and its release.
+    bool IsPressOpen() const { return m_History.IsOpen(); }
+    const CTrackHistory& History() const { return m_History; }
     void OnMouseDown(bool down);
     void OnMouseUp(bool down);
     void OnMouseMove(const CVec3& point, bool down);
@@ -216,9 +233,22 @@ public:
     static constexpr int kKeyDelete = 0x2E;
     static constexpr int kKeyBack = 0x08;
     static constexpr int kKeyOptimize = 'O';
+    static constexpr int kKeyUndo = 0x15A; // Ctrl+Z
+    static constexpr int kKeyRedo = 0x159; // Ctrl+Y, Ctrl+Shift+Z
 
 private:
     bool LoadHosts(const uint8_t* data, size_t size, uint64_t startMs, int* hostsOut);
+    // A key's or the panel's action as one step; one made during a press ends the
+    // press's step first and starts a new one after it.
+    void BeginKeyStep();
+    void EndKeyStep();
+    void EndStep();
+    bool TakeStep(bool back);
+
+    CTrackHistory m_History;
+    uint64_t m_Changes = 0;
+    std::shared_ptr<CTrackSaveTarget> m_SaveTarget = std::make_shared<CTrackSaveTarget>();
+    bool m_ReopenAfterKey = false;
 
     std::vector<CVec3> m_LiveCurveDots; // the live dots the live curve was made from
     bool m_LoadFailed = false;

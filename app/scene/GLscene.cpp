@@ -128,6 +128,7 @@ void CGLscene::SaveUserWork()
             for (int i = 0; i < kViews; ++i)
                 m_views[i].SavePose(i);
         }
+        m_autoSave.Stop(); // what it would write, the save here writes
         if (m_tracksReady)
             m_trackSets.Save();
         if (m_radarReady)

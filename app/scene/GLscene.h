@@ -2,6 +2,7 @@
 #include "app/scene/FrameGate.h"
 #include "app/scene/SceneModels.h"
 #include "app/scene/SceneTrackSets.h"
+#include "app/scene/TrackAutoSave.h"
 #include "app/scene/TrackEditFeed.h"
 #include "app/script/LuaScript.h"
 #include "app/script/SceneScripts.h"
@@ -147,6 +148,7 @@ private:
     CGLcamera m_views[kViews];
     CGLcamera* m_view = &m_views[0];
     CTrackEditFeed m_feed;
+    CTrackAutoSave m_autoSave; // the edited set, soon after each change
     CTrackEditFeed::Lookup m_lookup;
     CFrameTimer m_timer;
     CFrameGate m_gate;

@@ -91,6 +91,7 @@ void CGLscene::FeedStep(CGLcamera* view, bool radarTookInput)
     std::copy_n(view->GetViewport(), 4, state.view.viewport);
     m_feed.Step(m_trackSets.GetEdited(), CTrackEditFeed::Read(g_InputState), state, *view->GetPosition(),
                 [this, view](int x, int y, CVec3& p) { return PickGround(view, x, y, p); }, m_lookup);
+    m_autoSave.Step(m_trackSets.GetEdited());
 }
 
 bool CGLscene::PickGround(CGLcamera* view, int x, int y, CVec3& point)

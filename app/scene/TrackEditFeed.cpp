@@ -14,7 +14,8 @@ int CTrackEditFeed::KeyCode(const TrackEditInput& in)
 
 bool CTrackEditFeed::IsPressOnly(int code)
 {
-    return code == CSplineDot::kKeyDelete || code == CSplineDot::kKeyBack || code == CSplineDot::kKeyOptimize;
+    return code == CSplineDot::kKeyDelete || code == CSplineDot::kKeyBack || code == CSplineDot::kKeyOptimize ||
+           code == CSplineDot::kKeyUndo || code == CSplineDot::kKeyRedo;
 }
 
 TrackEditInput CTrackEditFeed::Read(CInputState& input)
@@ -33,10 +34,21 @@ void CTrackEditFeed::Step(CSplineDot& set, const TrackEditInput& in, const Track
 {
     const bool clear = lookup && lookup("Tracks", "Clear") == "1";
     if (clear && state.editMode && set.GetHostCount() > 0)
-        set.ClearAll();
+        set.ClearByUser();
+    PanelHistory(set, state, lookup);
     if (state.radarTookInput || !state.editMode || state.captured)
         return;
     Feed(set, in, eye, pick, state.view);
+}
+
+void CTrackEditFeed::PanelHistory(CSplineDot& set, const TrackEditState& state, const Lookup& lookup)
+{
+    const bool undo = lookup && lookup("Tracks", "Undo") == "1";
+    const bool redo = lookup && lookup("Tracks", "Redo") == "1";
+    if (undo && state.editMode)
+        set.Undo();
+    if (redo && state.editMode)
+        set.Redo();
 }
 
 void CTrackEditFeed::Feed(CSplineDot& set, const TrackEditInput& in, const CVec3& eye, const Picker& pick,

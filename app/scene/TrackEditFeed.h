@@ -54,8 +54,9 @@ public:
     // Reads the input for one step, taking the presses queued there.
     static TrackEditInput Read(CInputState& input);
 
-    // One 10 ms step. The panel's "Clear" button is looked up (and so consumed)
-    // every step, and clears the set only in edit mode when it has hosts. The set
+    // One 10 ms step. The panel's "Clear", "Undo" and "Redo" buttons are looked up
+    // (and so consumed) every step and act only in edit mode ("Clear" when the set
+    // has hosts). The set
     // is fed only in edit mode, without capture, when the radar did not take the
     // input; presses read in any other step are dropped.
     void Step(CSplineDot& set, const TrackEditInput& in, const TrackEditState& state, const CVec3& eye,
@@ -68,10 +69,13 @@ public:
     // Modifier OR key, where modifier 8 counts only for a real Backspace (Ctrl is
     // the radar's, and would remove the picked host).
     static int KeyCode(const TrackEditInput& in);
-    // The codes that edit the set (Delete, Backspace, 'O'): sent only for presses.
+    // The codes that edit the set (Delete, Backspace, 'O', Undo, Redo): sent only
+    // for presses.
     static bool IsPressOnly(int code);
 
 private:
+    // The panel's "Undo" and "Redo".
+    static void PanelHistory(CSplineDot& set, const TrackEditState& state, const Lookup& lookup);
     // A new pointer position, picked on the ground or on none, goes to the set
     // (with the button as it was before this step); with the button up, so does
     // the pointer picked again in a view that changed since the last pick.

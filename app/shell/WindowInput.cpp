@@ -5,6 +5,7 @@
 #include "app/shell/ShellState.h"
 #include "foundation/core/InputState.h"
 #include "platform/VirtualKeys.h"
+#include "tracks/SplineDot.h"
 
 #include <algorithm>
 #include <iterator>
@@ -71,6 +72,12 @@ WindowAction OnKeyDown(int key, const HeldModifiers& held, CInputState& input, C
     case kKeyO:
         if (!held.IsRepeat())  // one key event per press
             input.SetKey(kKeyO, held.PressCode(kKeyO));
+        break;
+    case 'Z':
+    case 'Y':
+        // queued with the modifier the held keys give, as Backspace's press
+        if (const int code = held.HistoryCode(key); code != 0 && !held.IsRepeat())
+            held.Apply(input, code);
         break;
     case vk::kF1:
         // the render thread copies the pose before it selects view 0
@@ -193,6 +200,15 @@ int HeldModifiers::PressCode(int key) const
     in.modifier = Modifier(in.backspace);
     in.key = key;
     return CTrackEditFeed::KeyCode(in);
+}
+
+int HeldModifiers::HistoryCode(int key) const
+{
+    if (!IsDown(vk::kControl))
+        return 0;
+    if (key == 'Y' || (key == 'Z' && IsDown(vk::kShift)))
+        return CSplineDot::kKeyRedo;
+    return key == 'Z' ? CSplineDot::kKeyUndo : 0;
 }
 
 bool HeldModifiers::Refresh(CInputState& input) const

@@ -54,7 +54,8 @@ void OnWheel(int delta, CInputState& input);
 // (it does not get the code back then). While neither is held, a held Shift or
 // Ctrl gives its code, the one pressed last of the two. Other keys never change
 // the modifier.
-// Auto-repeats are not presses: each press of Backspace, Delete or 'O' is queued on
+// Auto-repeats are not presses: each press of Backspace, Delete, 'O', Ctrl+Z,
+// Ctrl+Y or Ctrl+Shift+Z is queued on
 // the input once, with the code the held keys give it for the track editing. X sends
 // an auto-repeat as a release and a press with one time stamp; where Qt did not mark
 // the pair (a busy machine), the press undoes the release. The modifier lives
@@ -74,6 +75,8 @@ public:
     void Apply(CInputState& input, int press = 0) const;
     // The code a press of `key` gives the track editing with the keys held now.
     int PressCode(int key) const;
+    // Undo's code for Ctrl+Z, Redo's for Ctrl+Y and Ctrl+Shift+Z; 0 for anything else.
+    int HistoryCode(int key) const;
     // Writes it again while a key giving one is held; true when it did.
     bool Refresh(CInputState& input) const;
     // The window lost the keyboard: the releases will not come.

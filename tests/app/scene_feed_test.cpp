@@ -1,3 +1,5 @@
+#include "app/panel/HtmlItemStore.h"
+#include "app/panel/PanelRules.h"
 #include "app/scene/TrackEditFeed.h"
 #include "app/shell/RawInputDecoder.h"
 #include "app/shell/ShellState.h"
@@ -377,9 +379,9 @@ struct ClearButton {
     CTrackEditFeed::Lookup Lookup()
     {
         return [this](const char* page, const char* name) {
-            ++lookups;
             if (std::string(page) != "Tracks" || std::string(name) != "Clear")
                 return std::string();
+            ++lookups;
             const bool was = pressed;
             pressed = false;
             return std::string(was ? "1" : "0");
@@ -484,6 +486,132 @@ TEST(TrackEditFeed, APressMadeWhileTheSetIsNotFedNeverActsLater)
         EXPECT_EQ(set.GetHostCount(), 1) << c.edit << c.captured << c.radar;
         EXPECT_EQ(set.m_Hosts[0].dots.size(), 8u) << c.edit << c.captured << c.radar;
         EXPECT_FALSE(log.Contains("KeyDown  Optimize")) << c.edit << c.captured << c.radar;
+    }
+}
+
+// A click on the panel's "Undo" or "Redo", through the page's mouse-up rule into
+// an item store.
+void ClickPanel(CHtmlItemStore& store, const char* name)
+{
+    PanelInputReport report;
+    report.className = "styledButtonRed";
+    report.name = name;
+    report.value = name;
+    const PanelMouseUp up = PanelOnMouseUp(report, "file:///x/html/Tracks.htm", "");
+    ASSERT_TRUE(up.update);
+    store.Update(up.item);
+}
+
+// "Undo" and "Redo" act once per click, only while editing is on (a click while it
+// is off is consumed and never acts later); the radar does not stop them.
+TEST(TrackEditFeed, UndoAndRedoButtonsActOncePerClickInEditMode)
+{
+    CHtmlItemStore store;
+    const CTrackEditFeed::Lookup lookup = [&store](const char* page, const char* name) {
+        return store.Lookup(page, name);
+    };
+    CTrackEditFeed feed;
+    CSplineDot set;
+    set.m_Hosts.push_back(Line(1000.0f, 4));
+    TrackEditState editing;
+    editing.editMode = true;
+    TrackEditState viewing;
+    TrackEditState radar = editing;
+    radar.radarTookInput = true;
+
+    ClickPanel(store, "Clear");
+    feed.Step(set, At(0, 0), editing, kEye, FlatPick, lookup);
+    ASSERT_EQ(set.GetHostCount(), 0);
+
+    ClickPanel(store, "Undo");
+    feed.Step(set, At(0, 0), viewing, kEye, FlatPick, lookup);
+    feed.Step(set, At(0, 0), editing, kEye, FlatPick, lookup);
+    EXPECT_EQ(set.GetHostCount(), 0) << "a click while editing was off";
+
+    ClickPanel(store, "Undo");
+    feed.Step(set, At(0, 0), radar, kEye, FlatPick, lookup);
+    EXPECT_EQ(set.GetHostCount(), 1);
+    feed.Step(set, At(0, 0), editing, kEye, FlatPick, lookup);
+    EXPECT_EQ(set.GetHostCount(), 1);
+
+    ClickPanel(store, "Redo");
+    feed.Step(set, At(0, 0), editing, kEye, FlatPick, lookup);
+    EXPECT_EQ(set.GetHostCount(), 0);
+    feed.Step(set, At(0, 0), editing, kEye, FlatPick, lookup);
+    ClickPanel(store, "Undo");
+    feed.Step(set, At(0, 0), editing, kEye, FlatPick, lookup);
+    EXPECT_EQ(set.GetHostCount(), 1);
+    EXPECT_EQ(set.m_Hosts[0].dots, Line(1000.0f, 4).dots);
+}
+
+// Ctrl+Z and Ctrl+Y through the window's key path: a press made while the set is
+// not fed (editing off, the mouse captured, over the radar) is dropped; Ctrl alone
+// or Z alone does nothing.
+TEST(TrackEditFeed, UndoAndRedoKeysActOnlyWhenTheSetIsFed)
+{
+    struct Case {
+        const char* name;
+        bool edit, captured, radar;
+    } cases[] = {{"editing off", false, false, false},
+                 {"captured", true, true, false},
+                 {"over the radar", true, false, true}};
+    for (const Case& c : cases) {
+        g_now = 0.0;
+        CInputState input(&FakeNow);
+        CShellState shell;
+        shell::HeldModifiers held;
+        CRawInputDecoder decoder;
+        CTrackEditFeed feed;
+        CSplineDot set;
+        set.m_Hosts.push_back(Line(1000.0f, 8));
+        TrackEditState editing;
+        editing.editMode = true;
+        TrackEditState off = editing;
+        off.editMode = c.edit;
+        off.captured = c.captured;
+        off.radarTookInput = c.radar;
+        uint64_t stamp = 0;
+        auto tap = [&](std::vector<int> vks) {
+            for (int vk : vks)
+                shell::OnKeyEvent({vk, true, false, ++stamp}, false, held, decoder, input, shell);
+            for (auto it = vks.rbegin(); it != vks.rend(); ++it)
+                shell::OnKeyEvent({*it, false, false, ++stamp}, false, held, decoder, input, shell);
+        };
+        auto step = [&](const TrackEditState& state) {
+            g_now += 20.0;
+            feed.Step(set, CTrackEditFeed::Read(input), state, kEye, FlatPick, nullptr);
+        };
+        shell::OnMouseMove(1400, 1000, g_now, input);
+        step(editing); // picks the third dot
+        tap({kDelete});
+        step(editing);
+        ASSERT_EQ(set.m_Hosts[0].dots.size(), 7u) << c.name;
+
+        tap({kCtrl, 'Z'});
+        step(off);
+        step(editing);
+        EXPECT_EQ(set.m_Hosts[0].dots.size(), 7u) << c.name << ": Ctrl+Z acted later";
+        tap({'Z'});
+        tap({kCtrl});
+        step(editing);
+        EXPECT_EQ(set.m_Hosts[0].dots.size(), 7u) << c.name << ": Z or Ctrl alone";
+
+        tap({kCtrl, 'Z'});
+        step(editing);
+        EXPECT_EQ(set.m_Hosts[0].dots.size(), 8u) << c.name;
+
+        tap({kCtrl, 'Y'});
+        step(off);
+        step(editing);
+        EXPECT_EQ(set.m_Hosts[0].dots.size(), 8u) << c.name << ": Ctrl+Y acted later";
+        tap({kCtrl, 'Y'});
+        step(editing);
+        EXPECT_EQ(set.m_Hosts[0].dots.size(), 7u) << c.name;
+        tap({kCtrl, 'Z'});
+        step(editing);
+        tap({kCtrl, kShift, 'Z'});
+        step(editing);
+        EXPECT_EQ(set.m_Hosts[0].dots.size(), 7u) << c.name << ": Ctrl+Shift+Z";
     }
 }
 

@@ -27,7 +27,7 @@ namespace {
 double g_clock = 0.0;  // ms
 double Clock() { return g_clock; }
 
-constexpr int kBack = 8, kShift = 16, kCtrl = 17, kDelete = 46, kO = 'O';
+constexpr int kBack = 8, kShift = 16, kCtrl = 17, kDelete = 46, kO = 'O', kY = 'Y', kZ = 'Z';
 constexpr int kTracks = 36;
 constexpr double kSpinMs = 0.25;  // a pass that draws nothing
 
@@ -431,6 +431,76 @@ TEST(TrackEditKeys, CtrlLetGoWhileBackspaceRepeatsRemovesOnlyTheTrackItWasPresse
                 << r.name << ", " << frameMs << " ms frames: " << Describe(got.effects) << ", near track "
                 << (nearLeft ? "left" : "removed") << ", far track " << (farLeft ? "left" : "removed");
         }
+}
+
+// Two tracks removed with Backspace, then Ctrl held and Z pressed for `tap` ms
+// (and after it Y, or Shift+Z, as long): Ctrl+Z brings one track back, Ctrl+Y
+// or Ctrl+Shift+Z takes it away again. Returns the keys and sets `endMs`.
+enum class Redo { None, Y, ShiftZ };
+std::vector<KeyHold> UndoKeys(double tap, Redo redo, double& endMs)
+{
+    std::vector<KeyHold> keys = {{kBack, 1000.0, 1030.0}, {kBack, 1200.0, 1230.0}, {kZ, 1500.0, 1500.0 + tap}};
+    double ctrlUp = 1500.0 + tap + 100.0;
+    if (redo != Redo::None) {
+        const double t = ctrlUp;
+        if (redo == Redo::ShiftZ)
+            keys.push_back({kShift, t - 50.0, t + tap + 50.0});
+        keys.push_back({redo == Redo::Y ? kY : kZ, t, t + tap});
+        ctrlUp = t + tap + 100.0;
+    }
+    keys.push_back({kCtrl, 1400.0, ctrlUp});
+    endMs = ctrlUp + 600.0;
+    return keys;
+}
+
+struct RedoRow {
+    const char* name;
+    Redo redo;
+    int removed;
+};
+const RedoRow kRedoRows[] = {{"Ctrl+Z", Redo::None, 1}, {"Ctrl+Z, Ctrl+Y", Redo::Y, 2},
+                             {"Ctrl+Z, Ctrl+Shift+Z", Redo::ShiftZ, 2}};
+
+TEST(TrackEditKeys, UndoAndRedoActOncePerPressAtAnyFrameTime)
+{
+    const double rates[] = {5.0, 16.0, 50.0, 100.0, 150.0};
+    for (double frameMs : rates)
+        for (bool late : {false, true})
+            for (double tap : {12.0, 60.0, 1000.0})
+                for (const RedoRow& r : kRedoRows) {
+                    double end = 0.0;
+                    const std::vector<KeyHold> keys = UndoKeys(tap, r.redo, end);
+                    Frames frames{frameMs};
+                    frames.readLate = late;
+                    const Effects got = RunKeys(keys, end, frames);
+                    EXPECT_EQ(got.removed, r.removed) << r.name << ", " << tap << " ms, " << frameMs
+                                                      << " ms frames, read " << (late ? "late" : "early");
+                }
+}
+
+TEST(TrackEditKeys, AHeldUndoOrRedoActsOnceHoweverXRepeatsIt)
+{
+    for (const RepeatRow& rep : kRepeatRows)
+        for (double frameMs : kRepeatFrameMs)
+            for (const RedoRow& r : kRedoRows) {
+                Script script = XRepeats(rep);
+                script.keys = UndoKeys(1500.0, r.redo, script.endMs);
+                const Effects got = RunScript(script, Frames{frameMs}).effects;
+                EXPECT_EQ(got.removed, r.removed) << r.name << " held, " << rep.name << ", " << frameMs << " ms frames";
+            }
+}
+
+TEST(TrackEditKeys, AnUndoPressedWhileTheSceneStandsStillActsOnceAfterIt)
+{
+    for (double tap : {12.0, 60.0}) {
+        Frames frames{20.0};
+        frames.stallFrom = 1450.0;
+        frames.stallMs = 2000.0;
+        double end = 0.0;
+        const std::vector<KeyHold> keys = UndoKeys(tap, Redo::None, end);
+        const Effects got = RunKeys(keys, end + 2000.0, frames);
+        EXPECT_EQ(got.removed, 1) << tap << " ms";
+    }
 }
 
 } // namespace

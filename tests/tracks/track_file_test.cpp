@@ -271,7 +271,8 @@ TEST_F(TrackFileTest, UnreadableSetFileIsNamedAndKept)
 
 // A set edited by the user whose file cannot be written (a link to a device, a
 // FIFO, a folder, a link to a drive not mounted, a link to itself) is saved as
-// a new file beside it that replaces nothing, and one line names both; also
+// a new file beside it that replaced nothing, and written there again by the
+// next save; one line names both; also
 // where the file system has neither the no-replace rename nor hard links.
 TEST_F(TrackFileTest, EditedSetWhoseFileCannotBeWrittenIsSavedBeside)
 {
@@ -304,9 +305,10 @@ TEST_F(TrackFileTest, EditedSetWhoseFileCannotBeWrittenIsSavedBeside)
             ASSERT_EQ(set.GetHostCount(), 1);
             ASSERT_TRUE(set.IsModified());
 
-            // a first save, then one after a further stroke: each takes a free name,
-            // and a dangling link at the next name is neither replaced nor followed
-            const std::string beside[] = {file + ".unsaved", file + ".unsaved.2"};
+            // a first save, then one after a further stroke: the second writes the
+            // copy the first made again, and a dangling link at the next name is
+            // neither replaced nor followed
+            const std::string beside[] = {file + ".unsaved", file + ".unsaved"};
             std::vector<uint8_t> written[2];
             for (int round = 0; round < 2; ++round) {
                 if (round == 1) {
@@ -326,7 +328,8 @@ TEST_F(TrackFileTest, EditedSetWhoseFileCannotBeWrittenIsSavedBeside)
                 for (size_t h = 0; h < hosts.size(); ++h)
                     EXPECT_EQ(hosts[h].dots, set.m_Hosts[h].dots) << round;
             }
-            EXPECT_EQ(ReadFile(beside[0]), written[0]) << "the first file is not replaced";
+            EXPECT_NE(written[1], written[0]) << "the copy holds the later set";
+            EXPECT_FALSE(fs::exists(file + ".unsaved.2"));
             EXPECT_TRUE(fs::is_symlink(file + ".unsaved.1"));
             EXPECT_FALSE(fs::exists("User/Odd/lost"));
             struct stat after;

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One save of a track set, made on the thread that owns the set (the bytes are a
+// copy) and written on any thread.
+struct TrackSaveJob {
+    std::string path;     // the set's file
+    std::vector<std::string> folders; // made, in order, before writing
+    std::string refusal;  // when not empty: logged instead of writing
+    std::vector<uint8_t> bytes;
+    bool edited = false;  // a file that cannot be replaced gets a copy beside it
+    uint64_t change = 0;  // the set's change count the bytes hold
+};
+
+// Where one set's saves go, one at a time: the file, or when it cannot be
+// replaced and the set was edited, a copy beside it. The first copy takes the
+// first free name "<file>.unsaved", ".unsaved.1", ...; later saves write that
+// copy again. A save older (by change count) than one already written is skipped.
+class CTrackSaveTarget {
+public:
+    // Writes the job; true when the file holds it. Its log lines go out as they
+    // come, or with `onceEach` only when they differ from the last failed save's.
+    bool Write(const TrackSaveJob& job, bool onceEach);
+    // The copy beside the file this run wrote; empty when none.
+    std::string Beside() const;
+
+private:
+    enum class Outcome { File, Beside, Nothing };
+    Outcome WriteLogged(const TrackSaveJob& job);
+
+    mutable std::mutex m_lock;
+    std::string m_beside;
+    std::string m_lastFailure;  // the last failed save's lines
+    bool m_wrote = false;
+    uint64_t m_written = 0;     // change count of the last save written
+};
