@@ -135,8 +135,16 @@ TEST(TrackAutoSave, AFailingSaveLogsOnceAndRewritesItsCopy)
     scene.Stroke(1000);
     scene.Rest(2100);
     ASSERT_TRUE(Holds(copy, scene.set));
-    const size_t lines = log.Lines().size();
-    EXPECT_GE(lines, 1u);
+    // the lines naming the set's file (a stroke logs lines of its own)
+    auto saveLines = [&log] {
+        std::vector<std::string> lines;
+        for (const std::string& line : log.Lines())
+            if (line.find("hostlist.bin") != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> lines = saveLines();
+    EXPECT_GE(lines.size(), 1u);
     EXPECT_TRUE(log.Contains("hostlist.bin.unsaved"));
 
     for (int y : {3000, 5000}) {
@@ -144,7 +152,7 @@ TEST(TrackAutoSave, AFailingSaveLogsOnceAndRewritesItsCopy)
         scene.Rest(2100);
         EXPECT_TRUE(Holds(copy, scene.set)) << y;
     }
-    EXPECT_EQ(log.Lines().size(), lines) << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(saveLines(), lines);
     EXPECT_FALSE(fs::exists(std::string(kFile) + ".unsaved.1"));
 
     scene.Stroke(9000);

@@ -439,8 +439,9 @@ TEST(TrackEditKeys, CtrlLetGoWhileBackspaceRepeatsRemovesOnlyTheTrackItWasPresse
 enum class Redo { None, Y, ShiftZ };
 std::vector<KeyHold> UndoKeys(double tap, Redo redo, double& endMs)
 {
-    std::vector<KeyHold> keys = {{kBack, 1000.0, 1030.0}, {kBack, 1200.0, 1230.0}, {kZ, 1500.0, 1500.0 + tap}};
-    double ctrlUp = 1500.0 + tap + 100.0;
+    // the Backspaces far enough apart to be read in steps of their own
+    std::vector<KeyHold> keys = {{kBack, 1000.0, 1030.0}, {kBack, 1600.0, 1630.0}, {kZ, 2100.0, 2100.0 + tap}};
+    double ctrlUp = 2100.0 + tap + 100.0;
     if (redo != Redo::None) {
         const double t = ctrlUp;
         if (redo == Redo::ShiftZ)
@@ -448,7 +449,7 @@ std::vector<KeyHold> UndoKeys(double tap, Redo redo, double& endMs)
         keys.push_back({redo == Redo::Y ? kY : kZ, t, t + tap});
         ctrlUp = t + tap + 100.0;
     }
-    keys.push_back({kCtrl, 1400.0, ctrlUp});
+    keys.push_back({kCtrl, 2000.0, ctrlUp});
     endMs = ctrlUp + 600.0;
     return keys;
 }
@@ -494,7 +495,7 @@ TEST(TrackEditKeys, AnUndoPressedWhileTheSceneStandsStillActsOnceAfterIt)
 {
     for (double tap : {12.0, 60.0}) {
         Frames frames{20.0};
-        frames.stallFrom = 1450.0;
+        frames.stallFrom = 2050.0;
         frames.stallMs = 2000.0;
         double end = 0.0;
         const std::vector<KeyHold> keys = UndoKeys(tap, Redo::None, end);
