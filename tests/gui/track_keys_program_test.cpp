@@ -317,4 +317,69 @@ TEST_F(BusyTrackKeysProgram, CtrlLetGoWhileBackspaceIsHeldRemovesOnlyTheNearTrac
     EXPECT_EQ(SavedHosts().size(), 1u);
 }
 
+// Frames as the shipped scene draws them.
+class TrackHistoryProgram : public TrackKeysProgram {
+protected:
+    void SetUp() override
+    {
+        ProgramSession::SetUp();
+        SetUpEditing();
+    }
+    void Keys(const char* keys) const { Xdotool({"key", "--window", QString::fromStdString(m_win), keys}); }
+    // The saved set holds `hosts` hosts within `ms`.
+    bool SavedWithin(size_t hosts, int ms) const
+    {
+        return WaitFor([&] { return fs::exists(m_dir / "User/Main/hostlist.bin") && SavedHosts().size() == hosts; }, ms);
+    }
+};
+
+// A track laid, taken away with Backspace, brought back with Ctrl+Z, taken away
+// again with Ctrl+Y and back with Ctrl+Z: the screen and the set saved on disk
+// soon after each change follow. Killed three seconds later, the program starts
+// again with the track.
+TEST_F(TrackHistoryProgram, UndoRedoAndTheSaveAfterEachChangeSurviveAKill)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndFocus());
+    ASSERT_TRUE(LayTrack(kLineY)) << Log();
+    const std::vector<int> laid = Dots();
+    ASSERT_GE(laid.size(), 5u) << "dots on the row";
+    EXPECT_TRUE(SavedWithin(1, 6000)) << "the stroke was not saved";
+
+    ASSERT_TRUE(PointAt(laid[laid.size() / 2]));
+    Tap("BackSpace");
+    PointerOff(1500);
+    EXPECT_LT(Dots().size(), 2u) << "Backspace left the track";
+    EXPECT_TRUE(SavedWithin(0, 6000)) << "the removal was not saved";
+
+    struct Turn {
+        const char* keys;
+        size_t hosts;
+    } turns[] = {{"ctrl+z", 1}, {"ctrl+y", 0}, {"ctrl+z", 1}};
+    for (const Turn& t : turns) {
+        Keys(t.keys);
+        PointerOff(1500);
+        const size_t dots = Dots().size();
+        if (t.hosts == 1)
+            EXPECT_EQ(dots, laid.size()) << t.keys << ": the track is not back";
+        else
+            EXPECT_LT(dots, 2u) << t.keys << ": the track is still there";
+        EXPECT_TRUE(SavedWithin(t.hosts, 6000)) << t.keys << ": not saved";
+    }
+    Sleep(3000);
+    m_process.kill(); // SIGKILL: no save at close
+    ASSERT_TRUE(m_process.waitForFinished(10000));
+    const std::vector<TrackHost> saved = SavedHosts();
+    ASSERT_EQ(saved.size(), 1u);
+
+    const int frames = Frames();
+    ASSERT_TRUE(Start()) << Log();
+    ASSERT_TRUE(WaitFor([&] { return Frames() > frames + 20; }, 120000));
+    m_win = Window("^Quillmont$");
+    ASSERT_FALSE(m_win.empty());
+    PointerOff(1500);
+    EXPECT_EQ(Dots().size(), laid.size()) << "the track is not there after the restart";
+    ASSERT_NO_FATAL_FAILURE(Close());
+    EXPECT_EQ(SavedHosts().size(), 1u);
+}
+
 } // namespace

@@ -200,6 +200,45 @@ TEST(TrackHistory, NothingToUndoChangesNothing)
     EXPECT_EQ(set.History().StepCount(), 1u);
 }
 
+// Ctrl+Z with the button held: what the press did so far is a step of its own,
+// taken back at once, and the stroke being laid is dropped; the rest of the press
+// changes nothing, and Redo makes the step again.
+TEST(TrackHistory, UndoWithTheButtonHeldTakesBackThePressSoFar)
+{
+    const Dots line = Line(0.0f, 0.0f, 0.0f, 6, 150.0f);
+    for (const bool drag : {true, false}) {
+        CSplineDot set;
+        Fill(set, {{line, 0}});
+        const Snapshot first = Take(set);
+        DrawStroke(set, CVec3(0, 3000, 0), CVec3(2000, 3000, 0)); // a step before the press
+        const Snapshot start = Take(set);
+        const CVec3 from = drag ? line[2] : CVec3(0, 6000, 0);
+        Hover(set, from);
+        set.OnMouseDown(true);
+        for (int i = 1; i <= 10; ++i)
+            set.OnMouseMove(from + CVec3(0.0f, drag ? 10.0f * float(i) : 0.0f, 0.0f) +
+                                CVec3(drag ? 0.0f : 150.0f * float(i), 0.0f, 0.0f),
+                            true);
+        const Snapshot held = Take(set);
+        ASSERT_EQ(held != start, drag) << "the drag moved no dot";
+        set.KeyDown(CSplineDot::kKeyUndo);
+        // a drag moved a dot: that is taken back; a stroke had changed no host yet,
+        // so the step before it is
+        EXPECT_EQ(Take(set), drag ? start : first) << drag;
+        ExpectCleared(set, drag ? "drag" : "stroke");
+        for (int i = 1; i <= 5; ++i)
+            set.OnMouseMove(from + CVec3(0.0f, 300.0f + 10.0f * float(i), 0.0f), true);
+        set.OnMouseUp(false);
+        if (drag) {
+            EXPECT_EQ(Take(set), start);
+            EXPECT_TRUE(set.Redo());
+            EXPECT_EQ(Take(set), held);
+        } else {
+            EXPECT_EQ(Take(set), first);
+        }
+    }
+}
+
 // A step that touched one host of a large set keeps that host, not the set.
 TEST(TrackHistory, AOneHostStepKeepsOnlyThatHost)
 {
