@@ -377,9 +377,14 @@ TEST_F(TrackHistoryProgram, UndoRedoAndTheSaveAfterEachChangeSurviveAKill)
     m_win = Window("^Quillmont$");
     ASSERT_FALSE(m_win.empty());
     PointerOff(1500);
-    EXPECT_EQ(Dots().size(), laid.size()) << "the track is not there after the restart";
+    // the train now standing at the track's start may hide a dot or two
+    EXPECT_GE(Dots().size(), laid.size() - 3) << "the track is not there after the restart";
+    EXPECT_EQ(Count(Log(), " Hst=1 Dots=" + std::to_string(saved[0].dots.size()) + " "), 1u)
+        << "the set loaded at the restart";
     ASSERT_NO_FATAL_FAILURE(Close());
-    EXPECT_EQ(SavedHosts().size(), 1u);
+    const std::vector<TrackHost> closed = SavedHosts();
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].dots.size(), saved[0].dots.size());
 }
 
 } // namespace
