@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -326,6 +327,50 @@ protected:
         SetUpEditing();
     }
     void Keys(const char* keys) const { Xdotool({"key", "--window", QString::fromStdString(m_win), keys}); }
+    // Shows the panel (Space) unless it shows, and clicks its red "Clear" at the
+    // middle of its red pixels on the screen; the pointer then goes back over the
+    // view.
+    bool ClickClear() const
+    {
+        if (!Visible("^Quillmont Panel$"))
+            Keys("space");
+        if (!WaitFor([] { return Visible("^Quillmont Panel$"); }, 10000))
+            return false;
+        const std::string panel = Window("^Quillmont Panel$", true);
+        // the panel's place on the screen (it may reach above the screen's top):
+        // "X=..", "Y=..", "WIDTH=..", "HEIGHT=.." lines
+        const std::string shell = Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(panel)});
+        auto field = [&shell](const char* name) {
+            const size_t at = shell.find(std::string(name) + "=");
+            return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::strlen(name) + 1);
+        };
+        const int left = field("X"), top = field("Y"), width = field("WIDTH"), height = field("HEIGHT");
+        if (width <= 0 || height <= 0)
+            return false;
+        long sx = 0, sy = 0, n = 0;
+        WaitFor(
+            [&] {
+                const fs::path shot = m_dir / "screen.png";
+                RunTool("import", {"-window", "root", QString::fromStdString(shot.string())});
+                const QImage image(QString::fromStdString(shot.string()));
+                sx = sy = n = 0;
+                for (int y = std::max(top, 0); y < std::min(top + height, image.height()); ++y)
+                    for (int x = std::max(left, 0); x < std::min(left + width, image.width()); ++x) {
+                        const QRgb c = image.pixel(x, y);
+                        if (qRed(c) > 140 && qGreen(c) < 80 && qBlue(c) < 80)
+                            sx += x, sy += y, ++n;
+                    }
+                return n > 200;
+            },
+            10000);
+        if (n <= 200)
+            return false;
+        Xdotool({"mousemove", QString::number(sx / n), QString::number(sy / n)});
+        Xdotool({"click", "1"});
+        Sleep(500);
+        PointerOff(1500);
+        return true;
+    }
     // The saved set holds `hosts` hosts within `ms`.
     bool SavedWithin(size_t hosts, int ms) const
     {
@@ -333,7 +378,7 @@ protected:
     }
 };
 
-// A track laid, taken away with Backspace, brought back with Ctrl+Z, taken away
+// A track laid, taken away with the panel's "Clear", brought back with Ctrl+Z, taken away
 // again with Ctrl+Y and back with Ctrl+Z: the screen and the set saved on disk
 // soon after each change follow. Killed three seconds later, the program starts
 // again with the track.
@@ -345,11 +390,9 @@ TEST_F(TrackHistoryProgram, UndoRedoAndTheSaveAfterEachChangeSurviveAKill)
     ASSERT_GE(laid.size(), 5u) << "dots on the row";
     EXPECT_TRUE(SavedWithin(1, 6000)) << "the stroke was not saved";
 
-    ASSERT_TRUE(PointAt(laid[laid.size() / 2]));
-    Tap("BackSpace");
-    PointerOff(1500);
-    EXPECT_LT(Dots().size(), 2u) << "Backspace left the track";
-    EXPECT_TRUE(SavedWithin(0, 6000)) << "the removal was not saved";
+    ASSERT_TRUE(ClickClear()) << "no red Clear in the panel";
+    EXPECT_TRUE(WaitFor([&] { return Dots().size() < 2; }, 5000)) << "Clear left the track";
+    EXPECT_TRUE(SavedWithin(0, 6000)) << "the Clear was not saved";
 
     struct Turn {
         const char* keys;
