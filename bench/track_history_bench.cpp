@@ -104,15 +104,10 @@ void BM_LoadFromFile(benchmark::State& state)
 }
 BENCHMARK(BM_LoadFromFile)->Arg(5000)->Arg(20000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// range(1): 0 times the Undo of the Clear (with the meshes built again), 1 its Redo.
-void BM_ClearTakenBack(benchmark::State& state)
+// Undo then Redo of the set's last step, each with the meshes built again;
+// range(1): 0 times the Undo, 1 the Redo.
+void TimeUndoRedo(benchmark::State& state, CSplineDot& set)
 {
-    Quiet();
-    Folder folder;
-    const std::string name = folder.Set(int(state.range(0)));
-    CSplineDot set;
-    set.LoadTrack(name);
-    set.ClearByUser();
     for (auto _ : state) {
         auto start = Clock::now();
         set.Undo();
@@ -125,6 +120,18 @@ void BM_ClearTakenBack(benchmark::State& state)
         state.SetIterationTime(state.range(1) == 0 ? undo : redo);
     }
     state.SetLabel(state.range(1) == 0 ? "undo" : "redo");
+}
+
+// range(1): 0 times the Undo of the Clear (with the meshes built again), 1 its Redo.
+void BM_ClearTakenBack(benchmark::State& state)
+{
+    Quiet();
+    Folder folder;
+    const std::string name = folder.Set(int(state.range(0)));
+    CSplineDot set;
+    set.LoadTrack(name);
+    set.ClearByUser();
+    TimeUndoRedo(state, set);
 }
 BENCHMARK(BM_ClearTakenBack)
     ->ArgsProduct({{5000, 20000, 60000}, {0, 1}})
@@ -143,18 +150,7 @@ void BM_OneHostStepTakenBack(benchmark::State& state)
     set.OnMouseMove(dot, false);
     set.KeyDown(CSplineDot::kKeyDelete);
     set.BuildDirtyMeshes();
-    for (auto _ : state) {
-        auto start = Clock::now();
-        set.Undo();
-        set.BuildDirtyMeshes();
-        const double undo = Seconds(start);
-        start = Clock::now();
-        set.Redo();
-        set.BuildDirtyMeshes();
-        const double redo = Seconds(start);
-        state.SetIterationTime(state.range(1) == 0 ? undo : redo);
-    }
-    state.SetLabel(state.range(1) == 0 ? "undo" : "redo");
+    TimeUndoRedo(state, set);
 }
 BENCHMARK(BM_OneHostStepTakenBack)
     ->ArgsProduct({{5000, 60000}, {0, 1}})

@@ -2,6 +2,7 @@
 // a hill, a click and a drag, the view moved or resized under a still pointer, and
 // the pointer over the sky. Headless: the scene's terrain and view without GL.
 #include "app/scene/GLscene.h"
+#include "edit_input.h"
 #include "foundation/core/InputState.h"
 #include "foundation/math/Tables.h"
 #include "start_view.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         InitTrigTables();
-        ResetInput();
+        ResetEditInput();
         // a round hill 1500 high on a 64 x 64 grid, cell 100
         m_scene.SetGrid(64, 64);
         ASSERT_TRUE(m_scene.AllocArrays());
@@ -36,15 +37,7 @@ protected:
         Place(CVec3(0.0f, -2500.0f, 1600.0f));
         g_InputState.SetEditMode(true);
     }
-    void TearDown() override { ResetInput(); }
-    static void ResetInput()
-    {
-        g_InputState.SetEditMode(false);
-        g_InputState.SetButton(CInputState::kButtonNone);
-        g_InputState.SetModifier(0);
-        g_InputState.SetKey(0);
-        g_InputState.SetMousePos(0, 0);
-    }
+    void TearDown() override { ResetEditInput(); }
     CGLcamera& View() { return m_scene.GetView(0); }
     // The view's pose as a frame builds it; by default 25 degrees down.
     void Place(const CVec3& position, float pitch = 65.0f)

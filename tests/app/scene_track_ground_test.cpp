@@ -4,6 +4,7 @@
 // Headless: the scene's terrain and view without GL.
 #include "app/scene/GLscene.h"
 #include "curve_over_ground.h"
+#include "edit_input.h"
 #include "foundation/core/InputState.h"
 #include "foundation/math/Tables.h"
 #include "noise_ground.h"
@@ -47,7 +48,7 @@ protected:
     }
     void SetUp() override
     {
-        ResetInput();
+        ResetEditInput();
         Edited().ClearAll();
         Edited().ClearLiveEdit();
         s_scene->Resize(kWidth, kHeight);
@@ -56,16 +57,7 @@ protected:
         // the whole run starts from the button up at a still pointer
         Step(0, 0, false);
     }
-    void TearDown() override { ResetInput(); }
-    static void ResetInput()
-    {
-        g_InputState.SetEditMode(false);
-        g_InputState.SetButton(CInputState::kButtonNone);
-        g_InputState.SetModifier(0);
-        g_InputState.SetKey(0);
-        g_InputState.SetMousePos(0, 0);
-        g_InputState.TakePresses();
-    }
+    void TearDown() override { ResetEditInput(); }
     static CGLcamera& View() { return s_scene->GetView(0); }
     static CSplineDot& Edited() { return s_scene->GetTrackSets().GetEdited(); }
     static float Ground(const CVec3& p) { return s_scene->GetHeightAt(p); }
