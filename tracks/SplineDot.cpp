@@ -202,8 +202,9 @@ void CSplineDot::OnMouseUp(bool down)
     if (down)
         return;
     // a dot dragged on the ground: its host's curve is made to clear the ground
-    // once the drag ends
-    const int dragged = m_LiveDots.empty() ? m_PickedHost : -1;
+    // once the drag ends (a click on a dot moves nothing)
+    const int dragged = m_DotDragged && m_LiveDots.empty() ? m_PickedHost : -1;
+    m_DotDragged = false;
     CommitTrack();
     if (dragged >= 0 && dragged < GetHostCount() && SettleHost(m_Hosts[size_t(dragged)]))
         m_Hosts[size_t(dragged)].dirty = 1;

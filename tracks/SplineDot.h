@@ -164,6 +164,7 @@ protected:
 
     const CTrackMeshBudget* m_Budget = nullptr;
     CTrackGround m_Ground;
+    bool m_DotDragged = false; // a dot moved since the button went down
 
     bool m_Modified = false;
 };

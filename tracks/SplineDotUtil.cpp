@@ -377,6 +377,7 @@ bool CSplineDotUtil::DragPickedDot()
     }
     d[j] = m_Cursor;
     m_Ground.PlaceDot(d[j]);
+    m_DotDragged = true;
     m_PickedDot = d[j];
     MarkEdited(h);
     m_Modified = true;
