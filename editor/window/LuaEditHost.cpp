@@ -49,8 +49,10 @@ bool CLuaEditHost::InitInstance(const DebugLinkPtr& link)
         return false;
     m_link = link;
     const std::string path = m_pEditor->m_strPath;
-    if (!m_pEditor->LoadFile(path))
+    if (!m_pEditor->LoadFile(path)) {
+        m_pEditor->UpdateTitle(true);  // the file a save will write
         return CVersions::Print(true, "CLuaEditHost::InitInstance can't open %s\r\n", path.c_str());
+    }
     return true;
 }
 

@@ -190,16 +190,25 @@ void CLuaEditor::OnSize(int cx, int cy)
 
 void CLuaEditor::UpdateTitle(bool force)
 {
-    if (!force && !m_edit.IsModified())
+    // the '*' also goes once the text is back as saved (Undo)
+    const bool modified = m_edit.IsModified();
+    if (!force && !modified && !m_titleModified)
         return;
-    setWindowTitle(QString::fromStdString(LuaEditorTitle(m_strPath, m_edit.IsModified())));
+    m_titleModified = modified;
+    setWindowTitle(QString::fromStdString(LuaEditorTitle(m_strPath, modified)));
 }
 
 bool CLuaEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_bWindow && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
-        PreTranslateMessage(watched, event))
-        return true;
+    if (m_bWindow && watched->isWidgetType()) {
+        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (window == this && PreTranslateMessage(watched, event))
+            return true;
+        if (m_pFindDlg && window == m_pFindDlg.data() &&
+            (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+            TranslateAccelerator(event, true))
+            return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -213,23 +222,8 @@ bool CLuaEditor::PreTranslateMessage(QObject* target, QEvent* event)
             ToggleBreakpoint();
         break;
     case QEvent::ShortcutOverride:
-    case QEvent::KeyPress: {
-        if (!m_accel.IsLoaded())
-            break;
-        UpdateTitle(false);
-        auto* key = static_cast<QKeyEvent*>(event);
-        const int vk = platform::VirtualKeyFromQt(key->key(), key->modifiers() & Qt::KeypadModifier);
-        const unsigned command = m_accel.Translate(vk, platform::ModifiersFromQt(unsigned(key->modifiers())));
-        if (!command)
-            break;
-        if (event->type() == QEvent::ShortcutOverride) {
-            event->accept();  // the key press that follows is ours
-            return true;
-        }
-        OnCommand(command);
-        UpdateTitle(false);
-        return true;
-    }
+    case QEvent::KeyPress:
+        return TranslateAccelerator(event, false);
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
         if (m_accel.IsLoaded())
@@ -239,6 +233,26 @@ bool CLuaEditor::PreTranslateMessage(QObject* target, QEvent* event)
         break;
     }
     return false;
+}
+
+bool CLuaEditor::TranslateAccelerator(QEvent* event, bool fromFindDialog)
+{
+    if (!m_accel.IsLoaded())
+        return false;
+    UpdateTitle(false);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int vk = platform::VirtualKeyFromQt(key->key(), key->modifiers() & Qt::KeypadModifier);
+    const unsigned command = m_accel.Translate(vk, platform::ModifiersFromQt(unsigned(key->modifiers())));
+    if (!command ||
+        (fromFindDialog && command != kFindNextHit && command != kFindPreviousHit && command != kFileSave))
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();  // the key press that follows is ours
+        return true;
+    }
+    OnCommand(command);
+    UpdateTitle(false);
+    return true;
 }
 
 void CLuaEditor::closeEvent(QCloseEvent* event)

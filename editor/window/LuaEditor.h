@@ -20,7 +20,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,12 +108,19 @@ public:
     // Deletes the editor (deleteLater) once none of its commands is running, so
     // that a dialog's loop still on the stack returns into a live editor.
     void DisposeWhenIdle();
+    // The Find and Replace dialogs' fields: the clipboard's text and the
+    // selection (else the clipboard's text). A text over several lines or
+    // longer than kMaxSearchDefault characters is not taken: "" instead.
     void GetSearchDefaults(std::string& clipboard, std::string& find) const;
+    static constexpr int kMaxSearchDefault = 256;
+    // The dialog's find field is the last search's text where nothing was taken.
     void OpenFindReplace(bool replace);
     void OnFindReplace(const CFindReplaceDialog::Request& request);
-    // F3 and Shift+F3: the next or previous hit of the dialog's last search,
-    // with its options; before any search, the Find dialog.
+    // F3 and Shift+F3: the next or previous hit of the last search made in any
+    // editor's dialog, with its options; before any search, the Find dialog.
     void FindAgain(bool down);
+    // Forgets the last search of all editors (tests).
+    static void ForgetLastSearch();
     static void PrintList(const std::vector<std::string>& list);
 
     // Runs a menu or accelerator command; false when none handles it.
@@ -180,6 +186,10 @@ protected:
 private:
     // Every event of this window's widgets passes here first; true consumes it.
     bool PreTranslateMessage(QObject* target, QEvent* event);
+    // A key offered to the accelerator table; true when it ran a command (or
+    // will, for the key press that follows). From the Find dialog only F3,
+    // Shift+F3 and Ctrl+S are taken: its fields keep every other key.
+    bool TranslateAccelerator(QEvent* event, bool fromFindDialog);
     void ApplyEditSettings();
     void SetMarginRedraw();
     // the debugger's view of the window
@@ -210,11 +220,6 @@ private:
     bool m_bFontSet = false;
     CAccelTable m_accel;
     QPointer<CFindReplaceDialog> m_pFindDlg;
-    struct LastFind {
-        std::string text;
-        bool matchCase = false, wholeWord = false;
-    };
-    std::optional<LastFind> m_lastFind;  // the find dialog's last search
     CCJStatusBar* m_pStatusBar = nullptr;
     CEditCtrlWidget* m_editWnd = nullptr;
     QWidget* m_client = nullptr;
@@ -227,6 +232,7 @@ private:
     bool m_asking = false;
     bool m_exactPath = false;  // the path came from Save As: written under exactly that name
     bool m_crlf = false;       // the file loaded last had only CR LF line ends: saved with them
+    bool m_titleModified = false;  // the title ends in '*'
     bool m_bWindow = false;
     CLuaDebugView m_debug{m_edit, *this};  // after the edit control it works on
 };

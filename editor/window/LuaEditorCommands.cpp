@@ -4,6 +4,7 @@
 #include "editor/window/LuaEditorPlacement.h"
 #include "foundation/core/FileBuffer.h"
 #include "foundation/core/Versions.h"
+#include "platform/LogSink.h"
 
 #include "editor/editctrl/CodePage.h"
 
@@ -12,6 +13,8 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -33,6 +36,60 @@ bool AllLineEndsCrLf(const char* bytes, size_t count)
         any = true;
     }
     return any;
+}
+
+// The last search made in any editor's Find or Replace dialog (all editors live
+// on the GUI thread).
+struct Search {
+    std::string text;
+    bool matchCase = false, wholeWord = false;
+};
+std::optional<Search>& LastSearch()
+{
+    static std::optional<Search> last;
+    return last;
+}
+
+// Whether a text goes into a field of the Find or Replace dialog: one line of
+// at most kMaxSearchDefault characters (a long text keeps the dialog from
+// showing for seconds).
+bool FitsSearchField(std::u16string_view text)
+{
+    constexpr size_t kMax = CLuaEditor::kMaxSearchDefault;
+    if (text.size() > 2 * kMax || text.find_first_of(u"\r\n") != std::u16string_view::npos)
+        return false;
+    size_t chars = 0;  // a surrogate pair counts once
+    for (const char16_t c : text)
+        chars += c < 0xDC00 || c > 0xDFFF;
+    return chars <= kMax;
+}
+
+// The edit control's bytes when their characters fit a field, else "".
+std::string SearchDefault(std::string_view bytes)
+{
+    // a character is at most 4 bytes: more is too long without a look
+    if (bytes.size() > 4 * size_t(CLuaEditor::kMaxSearchDefault) || !FitsSearchField(editctrl::BytesToUtf16(bytes)))
+        return {};
+    return std::string(bytes);
+}
+
+// "Error Save File" with the file and the reason of the log's line about it
+// ("<reason>, not written: <file>"); the path given where no line says more.
+std::string SaveErrorText(const std::string& path, const std::vector<std::string>& logLines)
+{
+    constexpr std::string_view kMark = ", not written: ";
+    std::string file = path, reason;
+    for (std::string line : logLines) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        const size_t mark = line.rfind(kMark);
+        reason = line.substr(0, mark);
+        if (mark != std::string::npos) {
+            file = line.substr(mark + kMark.size());
+            break;
+        }
+    }
+    return "Error Save File\n" + file + (reason.empty() ? "" : "\n" + reason);
 }
 
 } // namespace
@@ -105,10 +162,18 @@ bool CLuaEditor::OnFileSave()
         return OnFileSaveAs();
     const std::string text = CEditCtrl::MakeGlobalText(m_edit.GetText(), m_crlf);
     CFileBuffer file;
-    // an empty text leaves an empty file: 0 bytes written is a success then
-    const long written = file.Save(m_strPath, text.data(), long(text.size()), m_exactPath);
+    long written = 0;
+    std::vector<std::string> why;  // the log's lines of a failure, for the box too
+    {
+        platform::LogHold hold;
+        // an empty text leaves an empty file: 0 bytes written is a success then
+        written = file.Save(m_strPath, text.data(), long(text.size()), m_exactPath);
+        why = hold.Lines();
+    }
+    for (const std::string& line : why)
+        platform::LogWrite(line);
     if (written < 0 || size_t(written) != text.size()) {
-        m_ui->MessageBox(this, "Error Save File", ILuaEditorUi::kButtonsOk);
+        m_ui->MessageBox(this, SaveErrorText(m_strPath, why), ILuaEditorUi::kButtonsOk);
         return false;
     }
     OnDebugContinue();
@@ -164,12 +229,13 @@ void CLuaEditor::ScriptEditCtrl::OnError(unsigned code)
 void CLuaEditor::GetSearchDefaults(std::string& clipboard, std::string& find) const
 {
     // the clipboard's text as the edit control's bytes
-    clipboard = editctrl::Utf16ToBytes(QGuiApplication::clipboard()->text().toStdU16String());
+    const std::u16string text = QGuiApplication::clipboard()->text().toStdU16String();
+    clipboard = FitsSearchField(text) ? editctrl::Utf16ToBytes(text) : std::string();
     int anchor = 0, caret = 0;
     m_edit.GetSelection(anchor, caret);  // a selection made leftwards has its anchor after its caret
     const int start = std::min(anchor, caret), end = std::max(anchor, caret);
     if (start >= 0 && start < end)
-        find = m_edit.GetText().substr(size_t(start), size_t(end - start));
+        find = SearchDefault(std::string_view(m_edit.GetText()).substr(size_t(start), size_t(end - start)));
     else
         find = clipboard;
 }
@@ -180,6 +246,8 @@ void CLuaEditor::OpenFindReplace(bool replace)
         return;
     std::string clipboard, find;
     GetSearchDefaults(clipboard, find);
+    if (find.empty() && LastSearch())
+        find = LastSearch()->text;
     const unsigned flags = CFindReplaceDialog::kHideUpDown | CFindReplaceDialog::kDown | CFindReplaceDialog::kFindNext |
                            (replace ? CFindReplaceDialog::kReplace | CFindReplaceDialog::kReplaceAll : 0);
     m_pFindDlg = new CFindReplaceDialog(replace, flags, find, clipboard, this,
@@ -199,7 +267,7 @@ void CLuaEditor::OnFindReplace(const CFindReplaceDialog::Request& r)
     const bool matchCase = r.flags & CFindReplaceDialog::kMatchCase;
     const bool wholeWord = r.flags & CFindReplaceDialog::kWholeWord;
     if (!r.find.empty())
-        m_lastFind = LastFind{r.find, matchCase, wholeWord};
+        LastSearch() = Search{r.find, matchCase, wholeWord};
     if (r.flags & CFindReplaceDialog::kFindNext)
         m_edit.Find(r.find, down, matchCase, wholeWord);
     else if (r.flags & CFindReplaceDialog::kReplace)
@@ -211,12 +279,15 @@ void CLuaEditor::OnFindReplace(const CFindReplaceDialog::Request& r)
 
 void CLuaEditor::FindAgain(bool down)
 {
-    if (!m_lastFind) {
+    const std::optional<Search>& last = LastSearch();
+    if (!last) {
         OpenFindReplace(false);
         return;
     }
-    m_edit.Find(m_lastFind->text, down, m_lastFind->matchCase, m_lastFind->wholeWord);  // no hit: nothing changes
+    m_edit.Find(last->text, down, last->matchCase, last->wholeWord);  // no hit: nothing changes
 }
+
+void CLuaEditor::ForgetLastSearch() { LastSearch().reset(); }
 
 void CLuaEditor::OnLuaReference() { m_ui->ShellRun(kLuaManual); }
 

@@ -64,6 +64,7 @@ TEST(LuaEditHost, AMissingScriptOpensAnEmptyEditorThatSaveCreates)
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->Edit().GetText(), "");
     EXPECT_EQ(editor->m_strPath, path);
+    EXPECT_EQ(editor->windowTitle().toStdString(), "LuaEdit [" + path + "] ");  // the file a save writes
     EXPECT_TRUE(f.run->IsSet()) << "the editor is ready";
     EXPECT_TRUE(f.link->IsEditorOpen());
 

@@ -33,6 +33,10 @@
 #include <fstream>
 #include <functional>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
 
 // Scripted answers for the editor's dialogs; every question is recorded.
@@ -102,6 +106,7 @@ struct EditorFixture {
                                        std::filesystem::copy_options::overwrite_existing);
         platform::profile::UseFile(folder.Path() + "/profile.ini");
         QGuiApplication::clipboard()->clear();
+        CLuaEditor::ForgetLastSearch();  // shared by all editors
         editor = std::make_unique<CLuaEditor>("IDSTR-1-9", "IDSTR-3-9", "IDSTR-2-9");
         auto fake = std::make_unique<FakeUi>();
         ui = fake.get();
@@ -165,6 +170,31 @@ struct EditorFixture {
         Type("new = 2\n");
     }
     std::string Path(const char* name) const { return folder.Path() + "/" + name; }
+};
+
+// While it lives, this thread is held to file permissions as any user is, also
+// when it runs as root (which otherwise writes into a read-only folder).
+class PermissionsHeld {
+public:
+    PermissionsHeld()
+    {
+        if (::geteuid() != 0 || ::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct held[2] = {m_saved[0], m_saved[1]};
+        held[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_dropped = ::syscall(SYS_capset, &m_header, held) == 0;
+    }
+    ~PermissionsHeld()
+    {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool Held() const { return ::geteuid() != 0 || m_dropped; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
 };
 
 } // namespace
@@ -335,6 +365,64 @@ TEST(LuaEditorWindow, F3AndShiftF3RepeatTheLastFind)
     EXPECT_TRUE(f.ui->dialogs.empty());
 }
 
+// With the Find dialog holding the keys (real keys through the X server), F3,
+// Shift+F3 and Ctrl+S act on the editor that opened it; its fields keep every
+// other key. The last search is every editor's: F3 in another editor finds it.
+TEST(LuaEditorWindow, F3ShiftF3AndCtrlSFromTheFindDialog)
+{
+    EditorFixture g;  // the other editor
+    g.Type("a two b two");
+    EditorFixture f;
+    f.folder.Write("Lua/D.lua", "one two one two\nthree two\n");
+    ASSERT_TRUE(f.editor->LoadFile(f.Path("Lua/D.lua")));
+    f.editor->EditWindow()->setFocus();
+    f.Key(Qt::Key_X);  // a change for Ctrl+S to save
+    f.Key(Qt::Key_Home);
+    f.Key(Qt::Key_F, Qt::ControlModifier);
+    QPointer<CFindReplaceDialog> dialog = f.editor->FindDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    dialog->FindEdit()->setText("two");
+    auto keys = [&](const QStringList& keys) {
+        xinput::Keys(dialog, keys);
+        QTest::qWait(300);
+    };
+    keys({"Return"});  // Find Next
+    EXPECT_EQ(f.Selection(), std::pair(5, 8));
+    ASSERT_TRUE(dialog && dialog->isActiveWindow());
+    struct Step {
+        const char* key;
+        int hit;
+    } steps[] = {{"F3", 13}, {"F3", 23}, {"shift+F3", 13}, {"shift+F3", 5}, {"shift+F3", 23}};
+    for (const Step& step : steps) {
+        keys({step.key});
+        EXPECT_EQ(f.Selection(), std::pair(step.hit, step.hit + 3)) << step.key << " to " << step.hit;
+    }
+    EXPECT_TRUE(f.Title().ends_with("]*"));
+    keys({"ctrl+s"});
+    EXPECT_EQ(ReadFile(f.Path("Lua/D.lua")), "xone two one two\nthree two\n");
+    EXPECT_FALSE(f.Edit().IsModified());
+    EXPECT_TRUE(f.Title().ends_with("] "));
+    // other keys stay the dialog's: Ctrl+A selects its field, not the script
+    keys({"ctrl+a", "w"});
+    EXPECT_EQ(dialog->FindEdit()->text(), "w");
+    EXPECT_EQ(f.Selection(), std::pair(23, 26));
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(f.editor->FindDialog(), dialog.data());
+    EXPECT_TRUE(f.ui->boxes.empty() && f.ui->dialogs.empty());
+    dialog->reject();
+    QApplication::processEvents();
+
+    // the other editor: F3 finds the last search ("two"), Shift+F3 the one before
+    g.Edit().SetCaretOffset(0, true, false);
+    g.editor->EditWindow()->setFocus();
+    g.Key(Qt::Key_F3);
+    EXPECT_EQ(g.editor->FindDialog(), nullptr);
+    EXPECT_EQ(g.Selection(), std::pair(2, 5));
+    g.Key(Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(g.Selection(), std::pair(8, 11));
+}
+
 // Ctrl+S does what File > Save does: with a path, without one (Save As, its
 // dialog cancelled or answered), and while the scene is stopped at a
 // breakpoint (the save lets it go on).
@@ -461,7 +549,9 @@ TEST(LuaEditorWindow, SaveTable)
         f.editor->m_strPath = f.Path("missing/folder/y.lua");
         f.editor->UpdateTitle(true);
         f.editor->OnCommand(CLuaEditor::kFileSave);
-        EXPECT_EQ(f.ui->boxes, (std::vector<std::string>{"Error Save File"}));
+        EXPECT_EQ(f.ui->boxes, (std::vector<std::string>{"Error Save File\n" + f.Path("missing/folder/y.lua") +
+                                                         "\ncannot create the temporary file beside it (No such file "
+                                                         "or directory)"}));
         EXPECT_EQ(f.Title(), "LuaEdit [" + f.Path("missing/folder/y.lua") + "]*");
         EXPECT_TRUE(f.Edit().IsModified());
         EXPECT_FALSE(f.compile->IsSet());
@@ -476,7 +566,7 @@ TEST(LuaEditorWindow, SaveTable)
         ASSERT_TRUE(f.editor->LoadFile(path));
         f.Type("new = 2\n");
         f.editor->OnCommand(CLuaEditor::kFileSave);
-        EXPECT_EQ(f.ui->boxes, (std::vector<std::string>{"Error Save File"}));
+        EXPECT_EQ(f.ui->boxes, (std::vector<std::string>{"Error Save File\n" + path + "\na write-protected file"}));
         EXPECT_EQ(ReadFile(path), "old = 1\n");
         EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0444));
         EXPECT_TRUE(f.Edit().IsModified());
@@ -516,6 +606,72 @@ TEST(LuaEditorWindow, SaveTable)
         f.editor->OnCommand(CLuaEditor::kFileSave);
         EXPECT_TRUE(f.ui->boxes.empty());
         EXPECT_EQ(std::filesystem::file_size(f.Path("old.lua")), 0u);
+        EXPECT_TRUE(f.compile->IsSet());
+    }
+}
+
+// A save the file system refuses (Ctrl+S): the box names the file and the
+// reason the log gives, the text and its '*' stay; once the cause is mended the
+// next Ctrl+S saves and clears them.
+TEST(LuaEditorWindow, AFailedSaveSaysWhichFileAndWhy)
+{
+    namespace fs = std::filesystem;
+    struct Row {
+        const char* what;
+        const char* file;
+        std::function<void(EditorFixture&)> spoil, mend;
+        const char* reason;
+    } rows[] = {
+        {"a read-only file", "Lua/R.lua",
+         [](EditorFixture& f) { fs::permissions(f.Path("Lua/R.lua"), fs::perms(0444)); },
+         [](EditorFixture& f) { fs::permissions(f.Path("Lua/R.lua"), fs::perms(0644)); }, "a write-protected file"},
+        {"a read-only folder", "Lua/R.lua", [](EditorFixture& f) { fs::permissions(f.Path("Lua"), fs::perms(0555)); },
+         [](EditorFixture& f) { fs::permissions(f.Path("Lua"), fs::perms(0755)); },
+         "cannot create the temporary file beside it (Permission denied)"},
+        {"a folder that is a file", "Plain/R.lua",
+         [](EditorFixture& f) {
+             f.folder.Write("Plain", "");
+             f.editor->m_strPath = f.Path("Plain/R.lua");  // a script whose folder is gone
+             f.editor->UpdateTitle(true);
+         },
+         [](EditorFixture& f) {
+             fs::remove(f.Path("Plain"));
+             fs::create_directory(f.Path("Plain"));
+         },
+         "a name that cannot be used (Not a directory)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EditorFixture f;
+        const std::string path = f.Path(row.file);
+        f.folder.Write("Lua/R.lua", "r = 1\n");
+        ASSERT_TRUE(f.editor->LoadFile(f.Path("Lua/R.lua")));
+        f.editor->EditWindow()->setFocus();
+        f.Key(Qt::Key_X);
+        const std::string text = f.Edit().GetText();
+        LogCapture log;
+        {
+            PermissionsHeld held;
+            if (!held.Held()) {
+                ADD_FAILURE() << "root's override of file permissions could not be set aside";
+                continue;
+            }
+            row.spoil(f);
+            f.Key(Qt::Key_S, Qt::ControlModifier);
+            row.mend(f);
+        }
+        EXPECT_EQ(f.ui->boxes, (std::vector<std::string>{"Error Save File\n" + path + "\n" + row.reason}));
+        EXPECT_TRUE(log.Contains(std::string(row.reason) + ", not written: " + path));
+        EXPECT_EQ(f.Edit().GetText(), text);
+        EXPECT_TRUE(f.Edit().IsModified());
+        EXPECT_EQ(f.Title(), "LuaEdit [" + path + "]*");
+        EXPECT_FALSE(f.compile->IsSet());
+
+        f.Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(f.ui->boxes.size(), 1u);
+        EXPECT_EQ(ReadFile(path), text);
+        EXPECT_FALSE(f.Edit().IsModified());
+        EXPECT_EQ(f.Title(), "LuaEdit [" + path + "] ");
         EXPECT_TRUE(f.compile->IsSet());
     }
 }
@@ -644,7 +800,10 @@ TEST(LuaEditorWindow, LoadAsksToSaveModifiedText)
         f.ui->onBox = [&] { asking.push_back(f.editor->IsAsking()); };
         f.editor->OnCommand(CLuaEditor::kFileLoad);
 
-        EXPECT_EQ(f.ui->boxes, row.boxes);
+        std::vector<std::string> boxes = row.boxes;
+        if (row.readOnly && boxes.size() == 2)
+            boxes[1] += "\n" + old + "\na write-protected file";
+        EXPECT_EQ(f.ui->boxes, boxes);
         std::vector<UI::Buttons> buttons;
         for (const std::string& box : row.boxes)
             buttons.push_back(box == question ? UI::kButtonsYesNoCancel : UI::kButtonsOk);
@@ -767,19 +926,34 @@ TEST(LuaEditorWindow, TypedLinesTakeTheLineEndsOfTheLoadedFile)
     EXPECT_TRUE(f.ui->boxes.empty());
 }
 
-TEST(LuaEditorWindow, StarStaysAfterUndoingBackToTheSavedText)
+// The title's '*' is the modified state the save questions go by: Undo back to
+// the saved text clears it, Redo sets it, and after a save Undo sets it again.
+TEST(LuaEditorWindow, StarFollowsTheModifiedState)
 {
     EditorFixture f;
     f.folder.Write("s.lua", "s = 1\n");
     ASSERT_TRUE(f.editor->LoadFile(f.Path("s.lua")));
     f.editor->EditWindow()->setFocus();
-    f.Type("t");
-    EXPECT_EQ(f.Title().back(), '*');
-    f.Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_FALSE(f.Edit().IsModified());
-    EXPECT_EQ(f.Title().back(), '*');  // refreshed only while modified
-    f.editor->OnCommand(CLuaEditor::kFileSave);
-    EXPECT_EQ(f.Title().back(), ' ');
+    const struct {
+        const char* step;
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool modified;
+    } steps[] = {
+        {"typed", Qt::Key_T, Qt::NoModifier, true},
+        {"undone", Qt::Key_Z, Qt::ControlModifier, false},
+        {"redone", Qt::Key_Y, Qt::ControlModifier, true},
+        {"saved", Qt::Key_S, Qt::ControlModifier, false},
+        {"undone after the save", Qt::Key_Z, Qt::ControlModifier, true},
+        {"redone to the saved text", Qt::Key_Y, Qt::ControlModifier, false},
+    };
+    for (const auto& step : steps) {
+        f.Key(step.key, step.mods);
+        EXPECT_EQ(f.Edit().IsModified(), step.modified) << step.step;
+        EXPECT_EQ(f.Title(), "LuaEdit [" + f.Path("s.lua") + "]" + (step.modified ? "*" : " ")) << step.step;
+    }
+    EXPECT_EQ(ReadFile(f.Path("s.lua")), "ts = 1\n");
+    EXPECT_TRUE(f.ui->boxes.empty());
 }
 
 TEST(LuaEditorWindow, SecondFindDoesNothingUntilTheDialogCloses)
@@ -818,6 +992,87 @@ TEST(LuaEditorWindow, SecondFindDoesNothingUntilTheDialogCloses)
     second->PressReplaceAll();
     EXPECT_EQ(f.Edit().GetText(), "two two two two");
     EXPECT_EQ(f.Title().back(), '*');
+}
+
+// Ctrl+F, Ctrl+H and F3 before any search take a one-line selection of at most
+// kMaxSearchDefault characters into the Find field and such a clipboard text
+// into the Replace field; a longer text or one over several lines is left out
+// (the whole of a 3.9 MB script, a 1 MB clipboard): the Find field then holds
+// the last search's text, the Replace field stays empty.
+TEST(LuaEditorWindow, LongOrManyLineTextsStayOutOfTheFindFields)
+{
+    const int most = CLuaEditor::kMaxSearchDefault;
+    std::string u;  // "ü" as many times as a field takes
+    for (int i = 0; i < most; ++i)
+        u += "\xC3\xBC";
+    const std::string small = "alpha beta gamma\n" + u + "\n" + u + "x\n";
+    const int longLine = 17, tooLong = longLine + int(u.size()) + 1;
+    const std::string big = [] {
+        std::string s;
+        for (int i = 0; i < 200000; ++i)
+            s += "local v" + std::to_string(100000 + i) + (i % 2 ? " = 'Gr\xC3\xB6\xC3\x9F'\n" : " = 12\n");
+        return s;
+    }();
+    ASSERT_GT(big.size(), 3900000u);
+    const std::string megabyte(1 << 20, 'c');
+    struct Row {
+        const char* what;
+        const std::string& text;
+        int from, to;  // the selection (none when equal), or -1: Ctrl+A
+        std::string clipboard;
+        bool takesSelection, takesClipboard;
+    } rows[] = {
+        {"one word", small, 6, 10, "clip", true, true},
+        {"a line of the most characters", small, longLine, longLine + int(u.size()), "clip", true, true},
+        {"one character more", small, tooLong, tooLong + int(u.size()) + 1, "clip", false, true},
+        {"two lines", small, 6, 19, "clip", false, true},
+        {"the whole 3.9 MB script", big, -1, -1, "clip", false, true},
+        {"no selection, a 1 MB clipboard", small, 0, 0, megabyte, false, false},
+        {"no selection, a clipboard of two lines", small, 0, 0, "one\ntwo", false, false},
+        {"no selection, a one-line clipboard", small, 0, 0, "gamma", true, true},
+    };
+    for (const Row& row : rows) {
+        for (const char* last : {"", "alpha"}) {
+            SCOPED_TRACE(std::string(row.what) + (*last ? ", after a search" : ", before any search"));
+            EditorFixture f;
+            f.folder.Write("Lua/F.lua", row.text);
+            ASSERT_TRUE(f.editor->LoadFile(f.Path("Lua/F.lua")));
+            f.editor->EditWindow()->setFocus();
+            if (*last) {
+                f.Key(Qt::Key_F, Qt::ControlModifier);
+                ASSERT_NE(f.editor->FindDialog(), nullptr);
+                f.editor->FindDialog()->FindEdit()->setText(last);
+                f.editor->FindDialog()->PressFindNext();
+                f.editor->FindDialog()->reject();
+                QApplication::processEvents();
+            }
+            QGuiApplication::clipboard()->setText(QString::fromStdString(row.clipboard));
+            if (row.from < 0)
+                f.Key(Qt::Key_A, Qt::ControlModifier);
+            else
+                f.Edit().SetSelection(row.from, row.to);
+            const std::string selected = row.to > row.from ? row.text.substr(row.from, row.to - row.from) : row.clipboard;
+            const std::string find = row.takesSelection ? selected : last;
+            const std::string replace = row.takesClipboard ? row.clipboard : "";
+            for (const auto& [key, mods] : {std::pair(Qt::Key_F, Qt::ControlModifier), std::pair(Qt::Key_H, Qt::ControlModifier),
+                                            std::pair(Qt::Key_F3, Qt::NoModifier)}) {
+                if (key == Qt::Key_F3 && *last)
+                    continue;  // F3 searches then
+                SCOPED_TRACE(key == Qt::Key_F3 ? "F3" : key == Qt::Key_F ? "Ctrl+F" : "Ctrl+H");
+                f.Key(key, mods);
+                CFindReplaceDialog* dialog = f.editor->FindDialog();
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_TRUE(dialog->FindEdit()->text().toUtf8().toStdString() == find)
+                    << dialog->FindEdit()->text().size() << " characters";
+                if (dialog->ReplaceEdit()) {
+                    EXPECT_TRUE(dialog->ReplaceEdit()->text().toUtf8().toStdString() == replace)
+                        << dialog->ReplaceEdit()->text().size() << " characters";
+                }
+                dialog->reject();
+                QApplication::processEvents();
+            }
+        }
+    }
 }
 
 // Ctrl+F and Ctrl+H take a selection made with Shift and the arrow keys in
