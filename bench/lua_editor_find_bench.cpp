@@ -73,32 +73,28 @@ struct Editor {
     }
 };
 
+// the dialog opened, and closed again inside the timing or outside it
+template <bool kCloseTimed>
 void ShowFind(benchmark::State& state)
 {
     Editor e(state.range(0) != 0);
     for (auto _ : state) {
-        if (!e.Open())
+        if (!e.Open()) {
             state.SkipWithError("no dialog");
-        state.PauseTiming();
+            break;
+        }
+        if (!kCloseTimed)
+            state.PauseTiming();
         e.Close();
-        state.ResumeTiming();
+        if (!kCloseTimed)
+            state.ResumeTiming();
     }
 }
 
-void ShowAndCloseFind(benchmark::State& state)
-{
-    Editor e(state.range(0) != 0);
-    for (auto _ : state) {
-        if (!e.Open())
-            state.SkipWithError("no dialog");
-        e.Close();
-    }
-}
-
-BENCHMARK(ShowFind)->Name("ShowFind/OneWord")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(ShowFind)->Name("ShowFind/WholeScript")->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(ShowAndCloseFind)->Name("ShowAndCloseFind/OneWord")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(ShowAndCloseFind)->Name("ShowAndCloseFind/WholeScript")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowFind<false>)->Name("ShowFind/OneWord")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowFind<false>)->Name("ShowFind/WholeScript")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowFind<true>)->Name("ShowAndCloseFind/OneWord")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowFind<true>)->Name("ShowAndCloseFind/WholeScript")->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
