@@ -514,7 +514,10 @@ TEST_F(ShellWindow, ExitAsksTheEditorsFirstAndStaysWhenASaveFails)
                   EXPECT_TRUE(tracks->isVisible() && !tracks->isMinimized());
                   xinput::Keys(box->winId(), {"y"});
               });
-    steps.Add("the failed save", [&] { return (box = xinput::OpenBox("Error Save File")) != nullptr; },
+    const QString failed = QString::fromStdString("Error Save File\n" + (s_dir / "missing" / "Tracks.lua").string() +
+                                                  "\ncannot create the temporary file beside it (No such file or "
+                                                  "directory)");
+    steps.Add("the failed save, its file and reason", [&] { return (box = xinput::OpenBox(failed)) != nullptr; },
               [&] { xinput::Keys(box->winId(), {"Return"}); });
     steps.Add("a while later", xinput::After(1500), [&] {
         EXPECT_TRUE(dlg.IsRunning()) << "the exit went on after a failed save";
