@@ -166,13 +166,15 @@ TEST(TrackAutoSave, TheFileKeepsUpWithEveryFinishedChange)
                 scene.Step(scene.lastX, scene.lastY, false);
         }
         if (c.press) {
-            // a stroke in small steps (its dots close enough to drag), then a
-            // second later the button held on its middle dot
+            // a stroke, then one in small steps (its dots close enough to drag)
+            // and at once the button held on its middle dot: with frames of 33 ms
+            // the press begins before the second stroke is handed to the writer
+            scene.Rest(1000);
+            scene.Stroke(1000 * ++row);
             scene.Step(1000, 1000 * ++row, false);
             for (int x = 1000; x <= 2000; x += 50)
                 scene.Step(x, scene.lastY, true);
             scene.Step(2000, scene.lastY, false);
-            scene.Rest(1000);
             CVec3 dot;
             for (const TrackHost& h : scene.set.m_Hosts)
                 if (h.dots[0].y == float(scene.lastY))
