@@ -291,6 +291,7 @@ void BM_UndoOfClearFrames(benchmark::State& state)
         CTrackAutoSave save([&now] { return now; });
         CSplineDot set;
         set.LoadTrack(name);
+        set.m_Name = "Saved"; // the save writes elsewhere: the next iteration loads the set again
         set.ClearByUser();
         state.ResumeTiming();
         std::vector<double> frames;
