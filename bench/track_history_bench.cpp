@@ -218,8 +218,7 @@ void BM_SaveStepOnRenderThread(benchmark::State& state)
         if (state.range(0) == 1) {
             set.OnMouseMove(set.m_Hosts[0].dots[50], false);
             set.KeyDown(CSplineDot::kKeyOptimize); // a change
-            save.Step(set);
-            now += 2100;
+            now += CTrackAutoSave::kGapMs;
         } else {
             now += 10;
         }
