@@ -9,6 +9,11 @@
 // - The save after a change of a 60 000-dot set: what the render thread does (the
 //   step that hands the set's bytes to the writer) against a step that hands
 //   nothing, and the writer's own time (write, sync, rename).
+// - Frames of an edit with a change every half second on a 60 000-dot set (the
+//   change, the meshes built, the save's step): with the save against without it
+//   (counters longest_step_us, step_total_ms).
+// - Frames around the Undo of a Clear on 60 000 dots: the longest frame against
+//   the frames before it (counters longest_ms, before_ms).
 // Compare the medians of repetitions.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +21,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -196,7 +202,8 @@ void BM_HistoryMemory(benchmark::State& state)
 BENCHMARK(BM_HistoryMemory)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The render thread's step of the save: range(0) 1 hands the set's bytes to the
-// writer (a change two seconds old), 0 has nothing to hand.
+// writer (after a change, the gap since the last hand-over passed), 0 has nothing
+// to hand.
 void BM_SaveStepOnRenderThread(benchmark::State& state)
 {
     Quiet();
@@ -211,8 +218,7 @@ void BM_SaveStepOnRenderThread(benchmark::State& state)
         if (state.range(0) == 1) {
             set.OnMouseMove(set.m_Hosts[0].dots[50], false);
             set.KeyDown(CSplineDot::kKeyOptimize); // a change
-            save.Step(set);
-            now += 2100;
+            now += CTrackAutoSave::kGapMs;
         } else {
             now += 10;
         }
@@ -224,6 +230,91 @@ void BM_SaveStepOnRenderThread(benchmark::State& state)
     state.SetLabel(state.range(0) == 1 ? "hands the bytes" : "nothing to hand");
 }
 BENCHMARK(BM_SaveStepOnRenderThread)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+// 600 frames of 1/60 s on the test's clock, a host smoothed every 30th (a change
+// every half second), each frame building the dirty meshes; range(0) 1 adds the
+// save's step (its writer writing meanwhile), 0 leaves it out.
+void BM_SaveShareOfFrames(benchmark::State& state)
+{
+    Quiet();
+    Folder folder;
+    const bool saving = state.range(0) == 1;
+    double stepMax = 0.0, stepTotal = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        uint64_t now = 0;
+        CTrackAutoSave save([&now] { return now; });
+        CSplineDot set;
+        set.m_Name = "S";
+        set.m_Hosts = WindingHosts(60000);
+        set.BuildDirtyMeshes();
+        state.ResumeTiming();
+        for (int frame = 0; frame < 600; ++frame) {
+            now = uint64_t(frame) * 1000 / 60;
+            if (frame % 30 == 0) {
+                set.OnMouseMove(set.m_Hosts[size_t(frame / 30)].dots[50], false);
+                set.KeyDown(CSplineDot::kKeyOptimize);
+            }
+            set.BuildDirtyMeshes();
+            if (saving) {
+                const auto start = Clock::now();
+                save.Step(set);
+                const double step = Seconds(start);
+                stepTotal += step;
+                stepMax = std::max(stepMax, step);
+            }
+        }
+        state.PauseTiming();
+        save.WaitIdle();
+        state.ResumeTiming();
+    }
+    if (saving) {
+        state.counters["longest_step_us"] = stepMax * 1e6;
+        state.counters["step_total_ms"] = stepTotal * 1e3 / double(state.iterations());
+    }
+    state.SetLabel(saving ? "with the save" : "without it");
+}
+BENCHMARK(BM_SaveShareOfFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Frames of a 60 000-dot set after a Clear: 20 frames before the Undo, the frame
+// of the Undo, 20 after; each frame builds the dirty meshes and steps the save.
+void BM_UndoOfClearFrames(benchmark::State& state)
+{
+    Quiet();
+    Folder folder;
+    const std::string name = folder.Set(60000);
+    double longest = 0.0, before = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        uint64_t now = 0;
+        CTrackAutoSave save([&now] { return now; });
+        CSplineDot set;
+        set.LoadTrack(name);
+        set.m_Name = "Saved"; // the save writes elsewhere: the next iteration loads the set again
+        set.ClearByUser();
+        state.ResumeTiming();
+        std::vector<double> frames;
+        for (int frame = 0; frame < 41; ++frame) {
+            now = uint64_t(frame) * 1000 / 60;
+            const auto start = Clock::now();
+            if (frame == 20)
+                set.Undo();
+            set.BuildDirtyMeshes();
+            save.Step(set);
+            frames.push_back(Seconds(start));
+        }
+        state.PauseTiming();
+        save.WaitIdle();
+        state.ResumeTiming();
+        std::vector<double> first(frames.begin(), frames.begin() + 20);
+        std::nth_element(first.begin(), first.begin() + 10, first.end());
+        before = first[10];
+        longest = *std::max_element(frames.begin(), frames.end());
+    }
+    state.counters["longest_ms"] = longest * 1e3;
+    state.counters["before_ms"] = before * 1e3;
+}
+BENCHMARK(BM_UndoOfClearFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The writer's part: the 60 000-dot set written, synced and renamed into place.
 void BM_SaveWrite(benchmark::State& state)

@@ -127,7 +127,7 @@ bool CSplineDot::LoadHosts(const uint8_t* data, size_t size, uint64_t start, int
     return read.ok;
 }
 
-TrackSaveJob CSplineDot::MakeSaveJob() const
+TrackSaveJob CSplineDot::MakeSaveJob(bool finished) const
 {
     TrackSaveJob job;
     job.change = m_Changes;
@@ -141,8 +141,9 @@ TrackSaveJob CSplineDot::MakeSaveJob() const
         return job;
     }
     job.folders = {platform::ResolvePath("User"), platform::ResolvePath("User//" + m_Name)};
-    job.bytes = WriteTrackSet(m_Hosts);
+    job.bytes = finished && m_History.IsOpen() ? WriteTrackSet(m_History.Begun()) : WriteTrackSet(m_Hosts);
     job.edited = m_Modified;
+    job.damaged = m_LoadFailed;
     return job;
 }
 

@@ -179,8 +179,10 @@ public:
     int LoadTrack(const std::string& name);
     // Writes all hosts; false (and one log line) when nothing was written.
     bool SaveTrack();
-    // What SaveTrack writes, to be written later on any thread by SaveTarget.
-    TrackSaveJob MakeSaveJob() const;
+    // What SaveTrack writes, to be written later on any thread by SaveTarget. With
+    // `finished`, the hosts as the last finished step left them: during a press,
+    // as the press found them.
+    TrackSaveJob MakeSaveJob(bool finished = false) const;
     const std::shared_ptr<CTrackSaveTarget>& SaveTarget() const { return m_SaveTarget; }
     // Replaces the hosts by those in the bytes of a track set file, chains them and
     // builds their meshes. Returns false when the bytes hold a fault (the complete

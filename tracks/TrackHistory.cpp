@@ -47,6 +47,16 @@ void CTrackHistory::Begin(const std::vector<TrackHost>& hosts)
     }
 }
 
+std::vector<TrackHost> CTrackHistory::Begun() const
+{
+    std::vector<TrackHost> hosts(m_Begun.size());
+    for (size_t i = 0; i < m_Begun.size(); ++i) {
+        hosts[i].dots = m_Begun[i].dots;
+        hosts[i].closed = m_Begun[i].closed;
+    }
+    return hosts;
+}
+
 bool CTrackHistory::End(const std::vector<TrackHost>& hosts)
 {
     if (!m_Open)

@@ -22,6 +22,8 @@ public:
     // Starts an action on the hosts as they are; an open action is kept.
     void Begin(const std::vector<TrackHost>& hosts);
     bool IsOpen() const { return m_Open; }
+    // While an action is open: the hosts as Begin found them (dots and closed flag).
+    std::vector<TrackHost> Begun() const;
     // Ends the open action: true when the hosts changed, which makes a step (and
     // drops the steps that could be redone).
     bool End(const std::vector<TrackHost>& hosts);

@@ -10,14 +10,14 @@
 
 namespace {
 
-// Writes the bytes to "<path>.unsaved", or the first of "<path>.unsaved.1", .2,
-// ... that is free; returns the name written, empty (and `why` set) when none
-// could be.
-std::string SaveBeside(const std::string& path, const std::vector<uint8_t>& bytes, std::string& why)
+// Writes the bytes to "<path><mark>" (".unsaved", ".damaged"), or the first of
+// "<path><mark>.1", .2, ... that is free; returns the name written, empty (and
+// `why` set) when none could be.
+std::string SaveBeside(const std::string& path, const char* mark, const std::vector<uint8_t>& bytes, std::string& why)
 {
     constexpr int kNames = 100;
     for (int n = 0; n < kNames; ++n) {
-        const std::string name = path + ".unsaved" + (n ? "." + std::to_string(n) : std::string());
+        const std::string name = path + mark + (n ? "." + std::to_string(n) : std::string());
         int error = 0;
         if (platform::WriteNewFile(name, bytes.data(), bytes.size(), &error))
             return name;
@@ -26,7 +26,7 @@ std::string SaveBeside(const std::string& path, const std::vector<uint8_t>& byte
             return {};
         }
     }
-    why = "every name beside it is taken, up to .unsaved." + std::to_string(kNames - 1);
+    why = "every name beside it is taken, up to " + std::string(mark) + "." + std::to_string(kNames - 1);
     return {};
 }
 
@@ -74,7 +74,9 @@ CTrackSaveTarget::Outcome CTrackSaveTarget::WriteLogged(const TrackSaveJob& job)
     const std::string& path = job.path;
     for (const std::string& folder : job.folders)
         platform::CreateDirectories(folder);
-    if (platform::WriteFileAtomic(path, job.bytes.data(), job.bytes.size()))
+    // a damaged file that would be replaced is kept first; one that cannot be kept stays
+    const bool replace = !job.damaged || m_kept || !platform::SaveRefusal(path).empty() || KeepDamaged(path);
+    if (replace && platform::WriteFileAtomic(path, job.bytes.data(), job.bytes.size()))
         return Outcome::File;
     if (!job.edited) {
         CVersions::Print(false, "CSplineDot::SaveTrack error: cannot write %s\r\n", path.c_str());
@@ -87,7 +89,7 @@ CTrackSaveTarget::Outcome CTrackSaveTarget::WriteLogged(const TrackSaveJob& job)
     if (!m_beside.empty() && platform::WriteFileAtomic(m_beside, job.bytes.data(), job.bytes.size()))
         beside = m_beside;
     else
-        beside = SaveBeside(path, job.bytes, why);
+        beside = SaveBeside(path, ".unsaved", job.bytes, why);
     if (beside.empty()) {
         CVersions::Print(false,
                          "CSplineDot::SaveTrack error: %s cannot be written, nor a new file beside it (%s): the "
@@ -99,4 +101,26 @@ CTrackSaveTarget::Outcome CTrackSaveTarget::WriteLogged(const TrackSaveJob& job)
     CVersions::Print(false, "CSplineDot::SaveTrack error: %s cannot be written; the edited set is saved as %s\r\n",
                      path.c_str(), beside.c_str());
     return Outcome::Beside;
+}
+
+bool CTrackSaveTarget::KeepDamaged(const std::string& path)
+{
+    if (!platform::NameExists(path)) {
+        m_kept = true;
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+    std::string why;
+    std::string kept;
+    if (platform::ReadWholeFile(path, bytes, platform::kDefaultReadCap, &why))
+        kept = SaveBeside(path, ".damaged", bytes, why);
+    if (kept.empty()) {
+        CVersions::Print(false, "CSplineDot::SaveTrack error: %s was damaged when loaded and cannot be kept (%s)\r\n",
+                         path.c_str(), why.c_str());
+        return false;
+    }
+    m_kept = true;
+    CVersions::Print(false, "CSplineDot::SaveTrack %s was damaged when loaded; it is kept as %s\r\n", path.c_str(),
+                     kept.c_str());
+    return true;
 }

@@ -12,13 +12,17 @@ struct TrackSaveJob {
     std::string refusal;  // when not empty: logged instead of writing
     std::vector<uint8_t> bytes;
     bool edited = false;  // a file that cannot be replaced gets a copy beside it
+    bool damaged = false; // the file was read in part or not at all: kept before it is replaced
     uint64_t change = 0;  // the set's change count the bytes hold
 };
 
 // Where one set's saves go, one at a time: the file, or when it cannot be
 // replaced and the set was edited, a copy beside it. The first copy takes the
 // first free name "<file>.unsaved", ".unsaved.1", ...; later saves write that
-// copy again. A save older (by change count) than one already written is skipped.
+// copy again. A damaged file is first kept, once, under the first free name
+// "<file>.damaged", ".damaged.1", ...; when it cannot be kept it is not replaced
+// (the set goes to the copy beside). A save older (by change count) than one
+// already written is skipped.
 class CTrackSaveTarget {
 public:
     // Writes the job; true when the file holds it. Its log lines go out as they
@@ -30,9 +34,13 @@ public:
 private:
     enum class Outcome { File, Beside, Nothing };
     Outcome WriteLogged(const TrackSaveJob& job);
+    // Keeps the damaged file that the save would replace; false when it is there
+    // and could not be kept (logged).
+    bool KeepDamaged(const std::string& path);
 
     mutable std::mutex m_lock;
     std::string m_beside;
+    bool m_kept = false;        // the damaged file was kept (or was not there)
     std::string m_lastFailure;  // the last failed save's lines
     bool m_wrote = false;
     uint64_t m_written = 0;     // change count of the last save written

@@ -18,20 +18,21 @@ CTrackAutoSave::~CTrackAutoSave()
 
 void CTrackAutoSave::Step(CSplineDot& set)
 {
-    const uint64_t now = m_clock();
     const uint64_t changes = set.ChangeCount();
-    if (changes != m_seen) {
-        m_seen = changes;
-        m_changedAt = now;
+    if (changes == m_handed)
+        return;
+    const uint64_t now = m_clock();
+    if (m_handedAny && now - m_handedAt < kGapMs)
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_stop || m_busy || m_waiting)
+            return; // one write at a time: the newest state goes when it ends
     }
-    if (changes == m_handed || set.IsPressOpen() || now - m_changedAt < kDelayMs)
-        return;
-    if (m_handedAny && now - m_handedAt < kDelayMs)
-        return;
     m_handed = changes;
     m_handedAt = now;
     m_handedAny = true;
-    TrackSaveJob job = set.MakeSaveJob();
+    TrackSaveJob job = set.MakeSaveJob(true);
     std::lock_guard lock(m_lock);
     if (m_stop)
         return;

@@ -11,14 +11,19 @@
 
 class CSplineDot;
 
-// Saves the edited track set soon after each change: once the set rested
-// kDelayMs since its last change with the button up, and at most once every
-// kDelayMs. The render thread copies the set's bytes (CSplineDot::MakeSaveJob);
-// a thread of its own writes them through the set's save target, so a failing
-// save logs each cause once. The save at close stays the set's own.
+// Saves the edited track set soon after each change. The set as the last
+// finished step left it (during a press, as the press found it) is handed to a
+// thread of its own that writes it through the set's save target, at the first
+// frame at least kGapMs after the last hand-over while no write is in flight. So
+// a finished change is on disk within kDelayMs (wall time; a slow frame adds at
+// most one frame), also while changes keep coming and while the button is held.
+// Nothing is handed while nothing changed. The render thread only copies the
+// set's bytes (CSplineDot::MakeSaveJob); a failing save logs each cause once. The
+// save at close stays the set's own.
 class CTrackAutoSave {
 public:
     static constexpr uint64_t kDelayMs = 2000;
+    static constexpr uint64_t kGapMs = 1000;
     using Clock = std::function<uint64_t()>;
 
     // The process clock (platform::NowMs) unless another is given (tests).
@@ -41,8 +46,6 @@ private:
 
     Clock m_clock;
     // render thread
-    uint64_t m_seen = 0;       // the set's change count seen last
-    uint64_t m_changedAt = 0;  // when it was first seen
     uint64_t m_handed = 0;     // the change count handed to the writer last
     uint64_t m_handedAt = 0;
     bool m_handedAny = false;

@@ -4,13 +4,16 @@
 #include "program_session.h"
 #include "tracks/TrackFile.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -327,10 +330,11 @@ protected:
         SetUpEditing();
     }
     void Keys(const char* keys) const { Xdotool({"key", "--window", QString::fromStdString(m_win), keys}); }
-    // Shows the panel (Space) unless it shows, and clicks its red "Clear" at the
-    // middle of its red pixels on the screen; the pointer then goes back over the
-    // view.
-    bool ClickClear() const
+    // Shows the panel (Space) unless it shows, and clicks the button drawn in
+    // `colour`: its pixels on the screen within the panel's place, their middle, or
+    // with `half` -1 / 1 the middle of those left / right of their middle (two
+    // buttons of one colour side by side); the pointer then goes back over the view.
+    bool ClickPanel(const std::function<bool(QRgb)>& colour, int half = 0) const
     {
         if (!Visible("^Quillmont Panel$"))
             Keys("space");
@@ -353,13 +357,18 @@ protected:
                 const fs::path shot = m_dir / "screen.png";
                 RunTool("import", {"-window", "root", QString::fromStdString(shot.string())});
                 const QImage image(QString::fromStdString(shot.string()));
-                sx = sy = n = 0;
+                std::vector<QPoint> points;
                 for (int y = std::max(top, 0); y < std::min(top + height, image.height()); ++y)
-                    for (int x = std::max(left, 0); x < std::min(left + width, image.width()); ++x) {
-                        const QRgb c = image.pixel(x, y);
-                        if (qRed(c) > 140 && qGreen(c) < 80 && qBlue(c) < 80)
-                            sx += x, sy += y, ++n;
-                    }
+                    for (int x = std::max(left, 0); x < std::min(left + width, image.width()); ++x)
+                        if (colour(image.pixel(x, y)))
+                            points.emplace_back(x, y);
+                int lo = INT_MAX, hi = INT_MIN;
+                for (const QPoint& p : points)
+                    lo = std::min(lo, p.x()), hi = std::max(hi, p.x());
+                sx = sy = n = 0;
+                for (const QPoint& p : points)
+                    if (half == 0 || (half < 0) == (2 * p.x() < lo + hi))
+                        sx += p.x(), sy += p.y(), ++n;
                 return n > 200;
             },
             10000);
@@ -371,6 +380,34 @@ protected:
         PointerOff(1500);
         return true;
     }
+    // The panel's red "Clear".
+    bool ClickClear() const
+    {
+        return ClickPanel([](QRgb c) { return qRed(c) > 140 && qGreen(c) < 80 && qBlue(c) < 80; });
+    }
+    // The panel's blue "Undo" (-1, the left one) or "Redo" (1).
+    bool ClickHistory(int which) const
+    {
+        return ClickPanel(
+            [](QRgb c) { return std::abs(qRed(c) - 0x3d) <= 6 && std::abs(qGreen(c) - 0x5a) <= 6 && std::abs(qBlue(c) - 0x80) <= 6; },
+            which);
+    }
+    // A short track along the row from x = 100 to 500, laid in about half a second.
+    void QuickStroke(int row) const
+    {
+        QStringList steps = MoveTo(100, row);
+        steps << "sleep" << "0.2" << "mousedown" << "1";
+        for (int x = 140; x <= 500; x += 40)
+            steps << "sleep" << "0.04" << MoveTo(x, row);
+        steps << "sleep" << "0.05" << "mouseup" << "1";
+        Xdotool(steps);
+    }
+    // Kills the program (SIGKILL: no save at close).
+    void Kill()
+    {
+        m_process.kill();
+        ASSERT_TRUE(m_process.waitForFinished(10000));
+    }
     // The saved set holds `hosts` hosts within `ms`.
     bool SavedWithin(size_t hosts, int ms) const
     {
@@ -378,10 +415,10 @@ protected:
     }
 };
 
-// A track laid, taken away with the panel's "Clear", brought back with Ctrl+Z, taken away
-// again with Ctrl+Y and back with Ctrl+Z: the screen and the set saved on disk
-// soon after each change follow. Killed three seconds later, the program starts
-// again with the track.
+// A track laid, taken away with the panel's "Clear", brought back with its "Undo",
+// taken away again with its "Redo", back, away and back with Undo, Ctrl+Y and
+// Ctrl+Z: the screen and the set saved on disk soon after each change follow.
+// Killed three seconds later, the program starts again with the track.
 TEST_F(TrackHistoryProgram, UndoRedoAndTheSaveAfterEachChangeSurviveAKill)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndFocus());
@@ -394,12 +431,17 @@ TEST_F(TrackHistoryProgram, UndoRedoAndTheSaveAfterEachChangeSurviveAKill)
     EXPECT_TRUE(WaitFor([&] { return Dots().size() < 2; }, 5000)) << "Clear left the track";
     EXPECT_TRUE(SavedWithin(0, 6000)) << "the Clear was not saved";
 
+    // the panel's Undo and Redo, then the keys
     struct Turn {
-        const char* keys;
+        const char* keys; // or the panel's button
+        int button;       // -1 Undo, 1 Redo
         size_t hosts;
-    } turns[] = {{"ctrl+z", 1}, {"ctrl+y", 0}, {"ctrl+z", 1}};
+    } turns[] = {{"Undo", -1, 1}, {"Redo", 1, 0}, {"Undo", -1, 1}, {"ctrl+y", 0, 0}, {"ctrl+z", 0, 1}};
     for (const Turn& t : turns) {
-        Keys(t.keys);
+        if (t.button)
+            ASSERT_TRUE(ClickHistory(t.button)) << "no " << t.keys << " in the panel";
+        else
+            Keys(t.keys);
         PointerOff(1500);
         const size_t dots = Dots().size();
         if (t.hosts == 1)
@@ -428,6 +470,54 @@ TEST_F(TrackHistoryProgram, UndoRedoAndTheSaveAfterEachChangeSurviveAKill)
     const std::vector<TrackHost> closed = SavedHosts();
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].dots.size(), saved[0].dots.size());
+}
+
+// Short tracks, each begun about a second after the last was let go, and a kill
+// a second after the last: every track let go two seconds before the kill is in
+// the set loaded at the restart. Then a track, the button held for the next one
+// and a kill while it is held: the track is kept, the one begun is not.
+TEST_F(TrackHistoryProgram, AKillLosesAtMostTheLastTwoSecondsWhileTheUserKeepsWorking)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndFocus());
+    PointerOff(1000);
+    const size_t commits = Count(Log(), "CommitTrack");
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> letGo;
+    for (int row = 80; row <= 400; row += 80) {
+        QuickStroke(row);
+        letGo.push_back(clock.elapsed());
+        Sleep(1000);
+    }
+    const qint64 killed = clock.elapsed();
+    ASSERT_NO_FATAL_FAILURE(Kill());
+    ASSERT_EQ(Count(Log(), "CommitTrack"), commits + letGo.size()) << "a stroke laid no track";
+    const size_t due = size_t(std::count_if(letGo.begin(), letGo.end(), [&](qint64 t) { return killed - t >= 2000; }));
+    ASSERT_GE(due, letGo.size() - 2);
+    const size_t saved = SavedHosts().size();
+    EXPECT_GE(saved, due) << "tracks let go two seconds before the kill are lost";
+    EXPECT_LE(saved, letGo.size());
+
+    const int frames = Frames();
+    ASSERT_TRUE(Start()) << Log();
+    ASSERT_TRUE(WaitFor([&] { return Frames() > frames + 20; }, 120000));
+    m_win = Window("^Quillmont$");
+    ASSERT_FALSE(m_win.empty());
+    EXPECT_EQ(Count(Log(), " Hst=" + std::to_string(saved) + " "), 1u) << "the set loaded at the restart";
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(m_win)});
+    PointerOff(1000);
+
+    // a track, then a second later the button held on a new one for three seconds
+    QuickStroke(480);
+    Sleep(1000);
+    QStringList held = MoveTo(100, 560);
+    held << "sleep" << "0.2" << "mousedown" << "1";
+    for (int x = 120; x <= 400; x += 10)
+        held << "sleep" << "0.1" << MoveTo(x, 560);
+    Xdotool(held);
+    ASSERT_NO_FATAL_FAILURE(Kill());
+    Xdotool({"mouseup", "1"});
+    EXPECT_EQ(SavedHosts().size(), saved + 1) << "the track laid before the button was held is lost";
 }
 
 } // namespace

@@ -396,6 +396,32 @@ TEST_F(TrackFileTest, FailingSaveLeavesTheOldFileIntact)
     EXPECT_FALSE(fs::exists("User/hostlist.bin"));
 }
 
+// Saves of one set written out of order (a save after a change still being
+// written when a later one comes): an older one never replaces a newer one; the
+// same change written again (the save at close) is written.
+TEST_F(TrackFileTest, AnOlderSaveNeverReplacesANewerOne)
+{
+    CSplineDot set;
+    set.LoadTrack("Order");
+    set.m_Hosts.push_back(MakeHost({{100, 100, 0}, {400, 100, 0}}));
+    TrackSaveJob third = set.MakeSaveJob();
+    third.change = 3;
+    set.m_Hosts.push_back(MakeHost({{900, 100, 0}, {1400, 100, 0}}));
+    TrackSaveJob fifth = set.MakeSaveJob();
+    fifth.change = 5;
+    ASSERT_NE(third.bytes, fifth.bytes);
+    CTrackSaveTarget& target = *set.SaveTarget();
+    EXPECT_TRUE(target.Write(fifth, true));
+    EXPECT_TRUE(target.Write(third, true));
+    EXPECT_EQ(ReadFile(PathOf("Order")), fifth.bytes);
+
+    set.m_Hosts.pop_back();
+    TrackSaveJob again = set.MakeSaveJob();
+    again.change = 5;
+    EXPECT_TRUE(target.Write(again, false));
+    EXPECT_EQ(ReadFile(PathOf("Order")), third.bytes);
+}
+
 TEST_F(TrackFileTest, MeshesAreBuiltAfterChainingMovesTheHosts)
 {
     // B is stored backwards and 100 units off A's end: chaining reverses it and
