@@ -1,8 +1,9 @@
 // Track sets on the noise terrain (1024): putting a 60 000-dot host on the ground
 // and checking its curve, against building its mesh; and loading a 60 000-dot set
 // (300 hosts of 200 dots, the meshes built within the budget) with and without
-// the ground, in one run. Counters: the dots added where a curve would cut the
-// ground, and the highest the curve runs over it.
+// the ground, in one run; a stroke's release on that set with and without it.
+// Counters: the dots added where a curve would leave the band over the ground,
+// and the lowest and highest the curve runs over it.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -71,6 +72,7 @@ void BM_SettleHost(benchmark::State& state)
     ground.Settle(settled, false);
     const CurveClearance c = ground.Measure(settled, false);
     state.counters["dots_added"] = double(added);
+    state.counters["added_per_1000"] = 1000.0 * double(added) / double(dots.size());
     state.counters["lowest"] = c.lowest;
     state.counters["highest"] = c.highest;
 }
@@ -121,5 +123,37 @@ void BM_LoadSet(benchmark::State& state)
     state.counters["dots"] = double(dots);
 }
 BENCHMARK(BM_LoadSet)->ArgName("ground")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The release of a stroke (commit, settling, chaining and snapping over the 300
+// hosts) on the loaded 60 000-dot set, with and without the ground and its band;
+// each stroke is taken back (untimed) before the next.
+void BM_StrokeRelease(benchmark::State& state)
+{
+    CVersions::EnableLog(false);
+    const bool onGround = state.range(0) != 0;
+    const std::vector<uint8_t>& bytes = SetBytes();
+    CSplineDot set;
+    set.SetGround(onGround ? Ground() : CTrackGround());
+    set.LoadFromBytes(bytes.data(), bytes.size());
+    const CTrackGround ground = Ground();
+    auto at = [&ground](float x, float y) {
+        CVec3 p(x, y, 0.0f);
+        ground.PlaceDot(p);
+        return p;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        set.OnMouseMove(at(-3000.0f, 350.0f), false);
+        set.OnMouseDown(true);
+        for (int i = 1; i <= 40; ++i)
+            set.OnMouseMove(at(-3000.0f + 60.0f * float(i), 350.0f + 25.0f * float(i)), true);
+        state.ResumeTiming();
+        set.OnMouseUp(false);
+        state.PauseTiming();
+        set.Undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StrokeRelease)->ArgName("ground")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

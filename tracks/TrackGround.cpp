@@ -8,12 +8,20 @@
 namespace {
 
 constexpr int kPerInterval = 10; // curve points an interval, as meshes and riders make it
+constexpr double kBudgetSpan = 100.0; // of a host's length, for one more dot it may get
 
-// Where the curve of one interval comes nearest to the ground.
-struct Lowest {
-    float clearance = std::numeric_limits<float>::infinity();
-    float arc = 0.0f; // of that point along the interval
+// Where the curve of one interval comes nearest to the ground and where it
+// runs highest over it.
+struct Extremes {
+    float lowest = std::numeric_limits<float>::infinity();
+    float lowArc = 0.0f; // of that point along the interval
+    float highest = -std::numeric_limits<float>::infinity();
+    float highArc = 0.0f;
     float length = 0.0f;
+
+    bool InBand() const { return !(lowest < CTrackGround::kClearance) && !(highest > CTrackGround::kHighest); }
+    // Where to split: the lowest point when it is too low, else the highest.
+    float SplitArc() const { return lowest < CTrackGround::kClearance ? lowArc : highArc; }
 };
 
 // The curve points of interval i (from dot i to the next): kPerInterval + 1 of
@@ -132,19 +140,26 @@ bool CTrackGround::Settle(std::vector<CVec3>& dots, bool closed) const
     if (!IsKnown() || dots.size() < 2)
         return changed;
 
-    auto lowest = [this](const CVec3* points, size_t count) {
-        Lowest low;
-        low.length = WalkCurve(points, count, [&](const CVec3& p, float arc) {
+    auto extremes = [this](const CVec3* points, size_t count) {
+        Extremes e;
+        e.length = WalkCurve(points, count, [&](const CVec3& p, float arc) {
             const float h = HeightAt(p.x, p.y);
-            if (std::isfinite(h) && p.z - h < low.clearance) {
-                low.clearance = p.z - h;
-                low.arc = arc;
+            if (!std::isfinite(h))
+                return;
+            const float over = p.z - h;
+            if (over < e.lowest) {
+                e.lowest = over;
+                e.lowArc = arc;
+            }
+            if (over > e.highest) {
+                e.highest = over;
+                e.highArc = arc;
             }
         });
-        return low;
+        return e;
     };
 
-    // First the whole curve at once, to find the intervals that come too near.
+    // First the whole curve at once, to find the intervals out of the band.
     size_t intervals = closed ? dots.size() : dots.size() - 1;
     std::vector<char> suspect(intervals, 0);
     bool any = false;
@@ -152,17 +167,23 @@ bool CTrackGround::Settle(std::vector<CVec3>& dots, bool closed) const
         CVec3Array curve;
         Spline::Generate(curve, dots, kPerInterval, closed);
         for (size_t i = 0; i < intervals; ++i) {
-            suspect[i] = lowest(curve.data() + i * kPerInterval, kPerInterval + 1).clearance < kClearance;
+            suspect[i] = !extremes(curve.data() + i * kPerInterval, kPerInterval + 1).InBand();
             any = any || suspect[i];
         }
     }
 
-    // Then split each such interval where it comes nearest, with a dot on the
-    // ground, until none does or it is too short to split. A new dot bends the
+    // Then split each such interval where it comes nearest (or, when it only
+    // runs too high, where it is highest), with a dot on the ground, until none
+    // is out of the band or it is too short to split. A new dot bends the
     // curve of the intervals up to two either side of it: they are looked at
-    // again. A curve that will not clear the ground however it is split (dots
-    // that double back on themselves) gets no more dots than this.
-    size_t budget = dots.size() / 2 + 64;
+    // again. A curve that will not keep in the band however it is split (dots
+    // that double back on themselves) gets no more dots than this: half its
+    // count and 64, and one for every kBudgetSpan of its length on the ground.
+    double reach = 0.0;
+    for (size_t i = 0; i < intervals; ++i)
+        reach += Planar(dots[i], dots[(i + 1) % dots.size()]);
+    const double extra = std::isfinite(reach) ? std::min(reach / kBudgetSpan, 1e7) : 0.0;
+    size_t budget = dots.size() / 2 + 64 + size_t(extra);
     CVec3Array points;
     while (any && budget > 0) {
         any = false;
@@ -171,17 +192,17 @@ bool CTrackGround::Settle(std::vector<CVec3>& dots, bool closed) const
                 continue;
             suspect[i] = 0;
             IntervalCurve(dots, closed, i, points);
-            const Lowest low = lowest(points.data(), points.size());
-            if (!(low.clearance < kClearance))
+            const Extremes out = extremes(points.data(), points.size());
+            if (out.InBand())
                 continue;
             const size_t n = dots.size();
             CVec3 split;
             if (Planar(dots[i], dots[(i + 1) % n]) >= kShortest) {
-                // where it comes nearest, when that lies well between the two
+                // where it is furthest out, when that lies well between the two
                 // dots; a curve that swings out past them is mended half way
                 const CVec3& a = dots[i];
                 const CVec3& b = dots[(i + 1) % n];
-                split = PointAt(points, std::clamp(low.arc, 0.25f * low.length, 0.75f * low.length));
+                split = PointAt(points, std::clamp(out.SplitArc(), 0.25f * out.length, 0.75f * out.length));
                 if (!Between(a, b, split))
                     split = (a + b) * 0.5f;
             } else {

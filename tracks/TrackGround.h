@@ -20,6 +20,7 @@ public:
     using Height = std::function<float(float x, float y)>;
 
     static constexpr float kClearance = 25.0f;  // least height of the curve's centre over the ground
+    static constexpr float kHighest = 200.0f;   // most height of the curve's centre over the ground
     static constexpr float kSampleStep = 10.0f; // along the curve
     static constexpr float kShortest = 16.0f;   // an interval this short (on the ground) is not split
 
@@ -37,7 +38,8 @@ public:
     bool PlaceDots(std::vector<CVec3>& dots) const;
     // PlaceDots, then dots added on the ground wherever the curve through them
     // (10 points an interval, as meshes and riders make it) would come nearer
-    // than kClearance to the ground. True when the dots changed.
+    // than kClearance to the ground or rise more than kHighest over it. True
+    // when the dots changed.
     bool Settle(std::vector<CVec3>& dots, bool closed) const;
     // The curve's height over the ground, sampled every kSampleStep along it.
     CurveClearance Measure(const std::vector<CVec3>& dots, bool closed) const;

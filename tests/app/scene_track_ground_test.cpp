@@ -132,12 +132,14 @@ protected:
             const CurveOverGround c =
                 MeasureCurveOverGround(h, [](float x, float y) { return Ground(CVec3(x, y, 0.0f)); });
             EXPECT_GE(c.lowest, 25.0f) << what << ": host " << i;
+            EXPECT_LE(c.highest, 200.0f) << what << ": host " << i;
             s_highest = std::max(s_highest, c.highest);
+            s_lowest = std::min(s_lowest, c.lowest);
         }
         for (const CVec3& d : set.m_LiveDots)
             EXPECT_NEAR(d.z, Ground(d) + 75.0f, 0.5f) << what << ": a live dot";
     }
-    // Every loaded set on the ground + 75, every curve 25 or more over it.
+    // Every loaded set on the ground + 75, every curve 25 to 200 over it.
     static void ExpectSetsOnGround(int count)
     {
         for (int k = 0; k < count; ++k) {
@@ -145,12 +147,58 @@ protected:
             for (const TrackHost& h : set.m_Hosts) {
                 for (const CVec3& d : h.dots)
                     ASSERT_NEAR(d.z, Ground(d) + 75.0f, 0.5f) << set.m_Name;
-                EXPECT_GE(MeasureCurveOverGround(h, [](float x, float y) { return Ground(CVec3(x, y, 0.0f)); })
-                              .lowest,
-                          25.0f)
-                    << set.m_Name;
+                const CurveOverGround c =
+                    MeasureCurveOverGround(h, [](float x, float y) { return Ground(CVec3(x, y, 0.0f)); });
+                EXPECT_GE(c.lowest, 25.0f) << set.m_Name;
+                EXPECT_LE(c.highest, 200.0f) << set.m_Name;
             }
         }
+    }
+    // The pointer pressed at the path's start, moved along it `perStep` pixels a
+    // step (a frame: a hand at about 600 pixels a second gives 60 at 10 frames a
+    // second, 600 at one), let go at its end.
+    static void Gesture(const std::vector<std::pair<double, double>>& path, double perStep)
+    {
+        Step(int(path[0].first), int(path[0].second), false);
+        Step(int(path[0].first), int(path[0].second), true);
+        for (size_t k = 1; k < path.size(); ++k) {
+            const auto [ax, ay] = path[k - 1];
+            const auto [bx, by] = path[k];
+            const int n = std::max(1, int(std::hypot(bx - ax, by - ay) / perStep));
+            for (int i = 1; i <= n; ++i)
+                Step(int(ax + (bx - ax) * i / n), int(ay + (by - ay) * i / n), true);
+        }
+        Step(int(path.back().first), int(path.back().second), false);
+    }
+    // A sharp zigzag across the view from a random point.
+    static std::vector<std::pair<double, double>> Zigzag(std::mt19937& rng)
+    {
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        const double a = 2.0 * M_PI * u(rng);
+        const double dx = std::cos(a), dy = std::sin(a);
+        double x = kWidth / 2 - dx * 300 + (u(rng) - 0.5) * 300, y = kHeight / 2 - dy * 200 + (u(rng) - 0.5) * 200;
+        std::vector<std::pair<double, double>> path;
+        for (int k = 0; k < 7; ++k) {
+            const double side = (k % 2 ? 1.0 : -1.0) * (60.0 + 140.0 * u(rng));
+            path.emplace_back(std::clamp(x - dy * side, 30.0, kWidth - 30.0), std::clamp(y + dx * side, 30.0, kHeight - 30.0));
+            x += dx * (50.0 + 100.0 * u(rng));
+            y += dy * (50.0 + 100.0 * u(rng));
+        }
+        return path;
+    }
+    // Rows that go from the slope below the peak to the ground far behind it and
+    // back, across its outline.
+    static std::vector<std::pair<double, double>> AcrossTheOutline(std::mt19937& rng)
+    {
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        double px = 0, py = 0;
+        Drawn(s_peak, px, py);
+        std::vector<std::pair<double, double>> path;
+        for (int k = 0; k < 6; ++k)
+            path.emplace_back(std::clamp(px - 150.0 + 60.0 * k + 20.0 * u(rng), 30.0, kWidth - 30.0),
+                              std::clamp(k % 2 ? py - 20.0 - 60.0 * u(rng) : py + 40.0 + 80.0 * u(rng), 30.0,
+                                         kHeight - 30.0));
+        return path;
     }
     // A drawn point of host h's dot i, when it is on the screen.
     static bool DotOnScreen(size_t host, size_t i, double& x, double& y)
@@ -162,11 +210,13 @@ protected:
     static CGLscene* s_scene;
     static CVec3 s_peak;
     static float s_highest;
+    static float s_lowest;
 };
 
 CGLscene* SceneTrackGround::s_scene = nullptr;
 CVec3 SceneTrackGround::s_peak;
 float SceneTrackGround::s_highest = -1e30f;
+float SceneTrackGround::s_lowest = 1e30f;
 
 TEST_F(SceneTrackGround, RandomStrokesOverThePeakLieOnTheGround)
 {
@@ -215,7 +265,68 @@ TEST_F(SceneTrackGround, RandomStrokesOverThePeakLieOnTheGround)
     EXPECT_GE(dragged, 3);
     EXPECT_EQ(strokes, 30);
     RecordProperty("highest_curve_over_ground", std::to_string(s_highest));
-    std::printf("highest curve over the ground: %.1f\n", double(s_highest));
+    std::printf("curve over the ground: lowest %.1f, highest %.1f\n", double(s_lowest), double(s_highest));
+}
+
+// Sharp zigzags and rows across the peak's outline, at 10 and at 1 frame a
+// second (the pointer far from where it was at each step); then 'O', a drag, a
+// Delete, Undo and Redo on the hosts: every curve keeps within the band.
+TEST_F(SceneTrackGround, ZigzagsAndJumpsAcrossTheOutlineAtSlowFramesKeepTheBand)
+{
+    int gestures = 0, deleted = 0, undone = 0;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed + 100);
+        if (seed == 4) { // high over the range, pitched 60 down
+            View().SetPosition(CVec3(-32000.0f, -21000.0f, 4500.0f));
+            View().SetRotation(CVec3(30.0f, 0.0f, 0.0f));
+            View().GetModelView().LoadIdentity();
+            View().Update();
+        } else
+            Look(float(seed * 95 % 360), 18.0f + float(seed) * 5.0f, 9000.0f);
+        Edited().ClearAll();
+        for (double perStep : {60.0, 600.0}) {
+            for (int k = 0; k < 3; ++k) {
+                Gesture(k == 1 ? AcrossTheOutline(rng) : Zigzag(rng), perStep);
+                ++gestures;
+                ExpectOnGround("seed " + std::to_string(seed) + " gesture " + std::to_string(k) + " at " +
+                               std::to_string(int(perStep)) + " px a frame");
+            }
+        }
+        for (size_t h = 0; h < Edited().m_Hosts.size(); ++h) {
+            double px = 0, py = 0;
+            // 'O', then a middle dot dragged, then a dot deleted, each taken back and made again
+            const size_t mid = Edited().m_Hosts[h].dots.size() / 2;
+            if (!DotOnScreen(h, mid, px, py))
+                continue;
+            Hover(px, py);
+            if (Edited().m_PickedHost < 0)
+                continue;
+            Press('O', int(px), int(py));
+            ExpectOnGround("seed " + std::to_string(seed) + " 'O'");
+            if (!DotOnScreen(h, Edited().m_Hosts[h].dots.size() / 2, px, py))
+                continue;
+            Drag(px, py, px + 9.0, py + 7.0, 2.0);
+            ExpectOnGround("seed " + std::to_string(seed) + " drag");
+            if (!DotOnScreen(h, Edited().m_Hosts[h].dots.size() / 2, px, py))
+                continue;
+            Hover(px, py);
+            if (Edited().m_PickedHost < 0)
+                continue;
+            const std::vector<uint8_t> before = WriteTrackSet(Edited().m_Hosts);
+            Press(CSplineDot::kKeyDelete, int(px), int(py));
+            deleted += WriteTrackSet(Edited().m_Hosts) != before;
+            ExpectOnGround("seed " + std::to_string(seed) + " Delete");
+            Press(CSplineDot::kKeyUndo, int(px), int(py));
+            undone += WriteTrackSet(Edited().m_Hosts) == before;
+            ExpectOnGround("seed " + std::to_string(seed) + " Undo");
+            Press(CSplineDot::kKeyRedo, int(px), int(py));
+            ExpectOnGround("seed " + std::to_string(seed) + " Redo");
+        }
+    }
+    EXPECT_EQ(gestures, 24);
+    EXPECT_GE(deleted, 4);
+    EXPECT_EQ(undone, deleted) << "Undo gave back another set";
+    std::printf("curve over the ground: lowest %.1f, highest %.1f\n", double(s_lowest), double(s_highest));
 }
 
 TEST_F(SceneTrackGround, MergesLoopsAndSnapsLieOnTheGround)

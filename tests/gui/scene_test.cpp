@@ -1,4 +1,5 @@
 #include "app/scene/GLscene.h"
+#include "curve_over_ground.h"
 #include "engine/gl/GLcontext.h"
 #include "foundation/core/FrameTimer.h"
 #include "foundation/core/InputState.h"
@@ -8,6 +9,7 @@
 #include "gl_fixture.h"
 #include "platform/Clock.h"
 #include "temp_data_folder.h"
+#include "tracks/TrackFile.h"
 
 #include <gtest/gtest.h>
 
@@ -387,6 +389,39 @@ TEST_F(SceneTest, AStrokeLaidInEditModeIsSavedAsMainAndFoundAfterARestart)
     EXPECT_EQ(again->GetTrackSets().GetCount(), 1);
     EXPECT_EQ(again->GetTrackSets().GetHostsLoaded(), 1);
     again->Free();
+}
+
+// Sets from before the ground rule, loaded as the program starts: one with its
+// dots far under the ground, one of two dots far apart (a span over hills and
+// valleys). The scene loads them on the terrain it made: every dot on the
+// ground + 75, every curve 25 to 200 over it.
+TEST_F(SceneTest, SetsOffTheGroundOrInTheAirComeIntoTheBandAtStart)
+{
+    TempDataFolder folder({"Shader", "Map"});
+    std::vector<TrackHost> hosts(2);
+    for (int i = 0; i < 20; ++i)
+        hosts[0].dots.emplace_back(-20000.0f + 190.0f * float(i), 3000.0f + 40.0f * float(i), -1000.0f);
+    hosts[1].dots = {CVec3(-30000.0f, -25000.0f, 0.0f), CVec3(-30000.0f, 5000.0f, 0.0f)};
+    fs::create_directories("User/Old");
+    {
+        const std::vector<uint8_t> bytes = WriteTrackSet(hosts);
+        std::ofstream("User/Old/hostlist.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    auto scene = Start();
+    ASSERT_EQ(scene->GetTrackSets().GetCount(), 1);
+    const CSplineDot& set = scene->GetTrackSets().GetSet(0);
+    ASSERT_EQ(set.GetHostCount(), 2);
+    const auto ground = [&scene](float x, float y) { return scene->GetHeightAt(CVec3(x, y, 0.0f)); };
+    for (const TrackHost& h : set.m_Hosts) {
+        for (const CVec3& d : h.dots)
+            ASSERT_NEAR(d.z, ground(d.x, d.y) + 75.0f, 0.5f);
+        const CurveOverGround c = MeasureCurveOverGround(h, ground);
+        EXPECT_GE(c.lowest, 25.0f);
+        EXPECT_LE(c.highest, 200.0f);
+        EXPECT_GT(h.mesh.GetIndexCount(), 0) << "built on the ground";
+    }
+    scene->Free();
 }
 
 TEST_F(SceneTest, SplashIsCentredAndAMissingOneLeavesTheViewBlack)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ class TrackOnGround : public ::testing::Test {
 protected:
     void SetUp() override { m_Set.SetGround(CTrackGround(Hills, kLift)); }
 
-    // Every dot on the ground + 75, every curve 25 or more over it.
+    // Every dot on the ground + 75, every curve between 25 and 200 over it.
     void ExpectOnGround(const std::string& what)
     {
         ASSERT_GT(m_Set.GetHostCount(), 0) << what;
@@ -57,7 +58,9 @@ protected:
             const TrackHost& h = m_Set.m_Hosts[size_t(i)];
             for (const CVec3& d : h.dots)
                 ASSERT_NEAR(d.z, Hills(d.x, d.y) + kLift, 0.5f) << what << ": host " << i;
-            EXPECT_GE(MeasureCurveOverGround(h, Hills).lowest, 25.0f) << what << ": host " << i;
+            const CurveOverGround c = MeasureCurveOverGround(h, Hills);
+            EXPECT_GE(c.lowest, 25.0f) << what << ": host " << i;
+            EXPECT_LE(c.highest, 200.0f) << what << ": host " << i;
         }
     }
     // The host's dot nearest to p (on the ground plane).
@@ -81,6 +84,17 @@ TEST_F(TrackOnGround, EveryRuleThatPlacesDotsPutsThemOnTheGround)
     };
     const Case cases[] = {
         {"a stroke over the ridge and the valley", [](CSplineDot& s) { Stroke(s, {0, 0, 0}, {3200, 300, 0}); }},
+        {"a stroke crossing the valley in one slow frame",
+         [](CSplineDot& s) { Stroke(s, {1900, -300, 0}, {3300, -300, 0}, 1400.0f); }},
+        {"a stroke whose pointer jumps over the ridge and back",
+         [](CSplineDot& s) {
+             s.OnMouseMove(OnGround(0, 0), false);
+             s.OnMouseDown(true);
+             for (const CVec3& p : {CVec3(400, 50, 0), CVec3(800, 100, 0), CVec3(2900, 250, 0), CVec3(3000, 900, 0),
+                                    CVec3(3100, 1500, 0), CVec3(1000, 2000, 0), CVec3(600, 2300, 0)})
+                 s.OnMouseMove(OnGround(p.x, p.y), true);
+             s.OnMouseUp(false);
+         }},
         {"a stroke along the ridge's slope", [](CSplineDot& s) { Stroke(s, {1300, -800, 0}, {1400, 1800, 0}); }},
         {"'O'",
          [](CSplineDot& s) {
@@ -108,6 +122,60 @@ TEST_F(TrackOnGround, EveryRuleThatPlacesDotsPutsThemOnTheGround)
              const CVec3 start = s.m_Hosts[0].dots.front();
              Stroke(s, {start.x + 300, start.y + 1500, 0}, start);
              ASSERT_EQ(s.GetHostCount(), 1) << "not merged";
+         }},
+        {"a stroke merged into another's end across the ridge (the pointer jumps over it)",
+         [](CSplineDot& s) {
+             Stroke(s, {0, 0, 0}, {1000, 200, 0});
+             const CVec3 end = s.m_Hosts[0].dots.back();
+             s.OnMouseMove(OnGround(2500, 500), false);
+             s.OnMouseDown(true);
+             for (float x = 2450; x >= 1850; x -= 50)
+                 s.OnMouseMove(OnGround(x, 500 - (2500 - x) * 0.3f), true);
+             s.OnMouseMove(end, true);
+             s.OnMouseUp(false);
+             ASSERT_EQ(s.GetHostCount(), 1) << "not merged";
+         }},
+        {"a Delete at the crest",
+         [](CSplineDot& s) {
+             Stroke(s, {700, -900, 0}, {2300, -900, 0});
+             const TrackHost& h = s.m_Hosts[0];
+             const size_t j = Nearest(h, 1500, -900);
+             ASSERT_LT(std::fabs(h.dots[j].x - 1500.0f), 40.0f) << "no dot at the crest";
+             const size_t count = h.dots.size();
+             s.OnMouseMove(h.dots[j], false);
+             ASSERT_EQ(s.m_PickedHost, 0);
+             s.KeyDown(CSplineDot::kKeyDelete);
+             ASSERT_EQ(s.GetHostCount(), 1);
+             ASSERT_LE(s.m_Hosts[0].dots.size(), count + 4);
+         }},
+        {"a dot dragged over the ridge onto its far side",
+         [](CSplineDot& s) {
+             // a host bending away from the ridge; its middle dot goes over the crest
+             TrackHost host = MakeHost({CVec3(1400, -1200, 0), CVec3(1400, -700, 0), CVec3(1210, -300, 0),
+                                        CVec3(1400, 100, 0), CVec3(1400, 600, 0)});
+             CTrackGround(Hills, kLift).Settle(host.dots, false);
+             s.m_Hosts.push_back(std::move(host));
+             const TrackHost& h = s.m_Hosts[0];
+             const size_t j = Nearest(h, 1210, -300);
+             ASSERT_GT(j, 0u);
+             ASSERT_LT(j + 1, h.dots.size());
+             const CVec3 from = h.dots[j], p = h.dots[j - 1], n = h.dots[j + 1];
+             // as far beyond the neighbours' chord as the rule lets a dot go
+             const float cx = n.x - p.x, cy = n.y - p.y, len = std::hypot(cx, cy);
+             const float side = ((from.x - p.x) * cy - (from.y - p.y) * cx) / len;
+             const CVec3 mid = (p + n) * 0.5f;
+             const float to = side > 0.0f ? -175.0f : 175.0f;
+             const CVec3 target(mid.x + to * cy / len, mid.y - to * cx / len, 0.0f);
+             ASSERT_LT(from.x, 1500.0f);
+             ASSERT_GT(target.x, 1500.0f) << "the target is not over the crest";
+             // in one slow frame (step by step the rule stops it at the chord)
+             s.OnMouseMove(from, false);
+             s.OnMouseDown(true);
+             s.OnMouseMove(OnGround(target.x, target.y), true);
+             s.OnMouseUp(false);
+             const auto& d = s.m_Hosts[0].dots;
+             ASSERT_TRUE(std::any_of(d.begin(), d.end(), [](const CVec3& q) { return q.x > 1500.0f; }))
+                 << "the dot was not dragged";
          }},
         {"a loop closed over the hill",
          [](CSplineDot& s) {
@@ -151,6 +219,33 @@ TEST_F(TrackOnGround, LiveDotsOfAStrokeLieOnTheGround)
         EXPECT_NEAR(d.z, Hills(d.x, d.y) + kLift, 0.5f);
 }
 
+// A click on a dot that moves nothing changes nothing: the dots, no undo step,
+// nothing to save.
+TEST_F(TrackOnGround, APlainClickOnADotChangesNothing)
+{
+    std::vector<TrackHost> hosts(2);
+    hosts[0].dots = Line(0, 0, 5, 12, 190);
+    hosts[1].dots = Line(2800, 1500, 95, 10, 300);
+    const std::vector<uint8_t> bytes = WriteTrackSet(hosts);
+    ASSERT_TRUE(m_Set.LoadFromBytes(bytes.data(), bytes.size()));
+    const std::vector<uint8_t> loaded = WriteTrackSet(m_Set.m_Hosts);
+    const uint64_t changes = m_Set.ChangeCount();
+    for (size_t h = 0; h < 2; ++h) {
+        // the pointer near the dot, pressed and let go where it is (no move between)
+        const CVec3 dot = m_Set.m_Hosts[h].dots[3];
+        const CVec3 near = OnGround(dot.x + 30.0f, dot.y - 20.0f);
+        m_Set.OnMouseMove(near, false);
+        ASSERT_EQ(m_Set.m_PickedHost, int(h));
+        m_Set.OnMouseDown(true);
+        m_Set.OnMouseUp(false);
+        m_Set.OnMouseMove(near, false);
+    }
+    EXPECT_EQ(WriteTrackSet(m_Set.m_Hosts), loaded);
+    EXPECT_EQ(m_Set.History().StepCount(), 0u);
+    EXPECT_EQ(m_Set.ChangeCount(), changes) << "a save would follow";
+    EXPECT_FALSE(m_Set.IsModified());
+}
+
 // Where the curve through the dots would cut the ridge's crest, dots are added
 // on the ground; the ones the rules made keep their place and order.
 TEST_F(TrackOnGround, TheCurveOverACrestGetsDotsOnTheGround)
@@ -177,6 +272,68 @@ TEST_F(TrackOnGround, TheCurveOverACrestGetsDotsOnTheGround)
     EXPECT_FALSE(ground.Settle(h.dots, false));
 }
 
+// Random dot lists over sharp ground (creases and crests every few hundred
+// units, the ridge and the valley): winding walks with spacings from 20 to 900
+// and now and then a jump of several thousand, as a pointer crossing a hill's
+// outline gives. Settled, every curve runs within the band; settled again,
+// nothing changes.
+TEST(TrackGroundSettle, RandomDotListsOverSharpGroundEndInTheBand)
+{
+    const auto sharp = [](float x, float y) {
+        return Hills(x, y) + 220.0f * std::fabs(std::sin((x + 0.6f * y) / 330.0f)) -
+               180.0f * std::fabs(std::sin((y - 0.3f * x) / 410.0f));
+    };
+    const CTrackGround ground(sharp, kLift);
+    std::mt19937 rng(78);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int outOfBand = 0, unstable = 0, lists = 0, added = 0;
+    float lowest = 1e30f, highest = -1e30f;
+    for (int k = 0; k < 400; ++k) {
+        TrackHost h;
+        h.closed = k % 5 == 4;
+        const int count = (h.closed ? 3 : 2) + int(unit(rng) * 28.0f);
+        float x = -500.0f + 4000.0f * unit(rng), y = -500.0f + 2500.0f * unit(rng);
+        if (h.closed) {
+            // a rough ring, its dots at uneven angles (some far apart)
+            const float rx = 400.0f + 2000.0f * unit(rng), ry = 400.0f + 2000.0f * unit(rng);
+            std::vector<float> angles(static_cast<size_t>(count));
+            for (float& a : angles)
+                a = 6.2832f * unit(rng);
+            std::sort(angles.begin(), angles.end());
+            for (float a : angles) {
+                const float r = 0.9f + 0.2f * unit(rng);
+                h.dots.emplace_back(x + r * rx * std::cos(a), y + r * ry * std::sin(a), 0.0f);
+            }
+        }
+        float heading = 6.2832f * unit(rng);
+        for (int i = 0; i < count && !h.closed; ++i) {
+            h.dots.emplace_back(x, y, 0.0f);
+            const float jump = unit(rng);
+            const float step = jump < 0.08f ? 2000.0f + 3000.0f * unit(rng) : 20.0f + 880.0f * unit(rng) * unit(rng);
+            heading += (unit(rng) - 0.5f) * 1.6f;
+            x += step * std::cos(heading);
+            y += step * std::sin(heading);
+        }
+        const size_t before = h.dots.size();
+        ground.Settle(h.dots, h.closed != 0);
+        added += int(h.dots.size() - before);
+        const CurveOverGround c = MeasureCurveOverGround(h, sharp);
+        lowest = std::min(lowest, c.lowest);
+        highest = std::max(highest, c.highest);
+        const bool inBand = c.lowest >= CTrackGround::kClearance && c.highest <= CTrackGround::kHighest;
+        outOfBand += !inBand;
+        const std::vector<CVec3> settled = h.dots;
+        unstable += ground.Settle(h.dots, h.closed != 0) || h.dots != settled;
+        ++lists;
+        if (!inBand && outOfBand <= 6)
+            ADD_FAILURE() << "list " << k << " (" << before << " dots, closed " << int(h.closed) << " now " << settled.size()
+                          << "): the curve runs from " << c.lowest << " to " << c.highest << " over the ground";
+    }
+    EXPECT_EQ(outOfBand, 0) << "of " << lists;
+    EXPECT_EQ(unstable, 0) << "settled again, the dots changed";
+    std::printf("random lists: lowest %.1f, highest %.1f, %d dots added\n", double(lowest), double(highest), added);
+}
+
 // A set whose dots lie off the ground (made before the ground was known, or on
 // another terrain) comes onto it when loaded, and is saved so; a damaged set
 // is read as far as it goes and its file stays as it is until edited.
@@ -192,23 +349,34 @@ TEST_F(TrackOnGround, LoadingPutsASetOnTheGround)
         hosts[1].dots.emplace_back(900.0f + 700.0f * std::cos(a), 900.0f + 500.0f * std::sin(a), 5000.0f);
     }
     hosts[1].closed = 1;
+    // on the ground at its dots, but spanning the valley and the ridge in the air
+    hosts.push_back(MakeHost({OnGround(1100, -1500), OnGround(1800, -1500), OnGround(3400, -1500)}));
     const std::vector<uint8_t> bytes = WriteTrackSet(hosts);
     WriteFile("User/Old/hostlist.bin", bytes);
 
-    ASSERT_EQ(m_Set.LoadTrack("Old"), 2);
+    ASSERT_EQ(m_Set.LoadTrack("Old"), 3);
     ExpectOnGround("loaded");
     for (const TrackHost& h : m_Set.m_Hosts)
         EXPECT_GT(h.mesh.GetIndexCount(), 0) << "the mesh is built on the ground";
     ASSERT_TRUE(m_Set.SaveTrack());
     CSplineDot again;
-    ASSERT_EQ(again.LoadTrack("Old"), 2);
+    ASSERT_EQ(again.LoadTrack("Old"), 3);
     for (const TrackHost& h : again.m_Hosts)
         for (const CVec3& d : h.dots)
             EXPECT_NEAR(d.z, Hills(d.x, d.y) + kLift, 0.5f) << "saved on the ground";
+    // saved in the band: loaded again, it stays byte for byte
+    const std::vector<uint8_t> saved = ReadFile("User/Old/hostlist.bin");
+    again.SetGround(CTrackGround(Hills, kLift));
+    ASSERT_EQ(again.LoadTrack("Old"), 3);
+    EXPECT_EQ(WriteTrackSet(again.m_Hosts), saved);
 
     // damaged: the complete host is read and put on the ground, the file kept
-    std::vector<uint8_t> damaged = bytes;
-    damaged.resize(bytes.size() - 20);
+    std::vector<TrackHost> two(2);
+    two[0].dots = hosts[0].dots;
+    two[1].dots = hosts[1].dots;
+    two[1].closed = 1;
+    std::vector<uint8_t> damaged = WriteTrackSet(two);
+    damaged.resize(damaged.size() - 20);
     WriteFile("User/Damaged/hostlist.bin", damaged);
     CSplineDot broken;
     broken.SetGround(CTrackGround(Hills, kLift));
@@ -234,3 +402,4 @@ TEST(TrackWithoutGround, KeepsTheRulesHeights)
 }
 
 } // namespace
+
