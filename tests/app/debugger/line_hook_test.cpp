@@ -99,13 +99,14 @@ protected:
         gui->Sync([&] { copy = last; });
         return copy;
     }
-    // Lets the frame run to its end, continuing at each stop; the variable lists of
-    // the stops, which must all be at line.
-    std::vector<std::vector<std::string>> StopsUntilDone(const std::shared_future<bool>& frame, int line)
+    // Runs a frame to its end, continuing at each stop; the variable lists of the
+    // stops, which must all be at line.
+    std::vector<std::vector<std::string>> StopsInAFrame(int line)
     {
         std::vector<std::vector<std::string>> stops;
         int seen = 0;
         gui->Sync([&] { seen = shown; });
+        const auto frame = Frame();
         for (int i = 0; i < 30000 && frame.wait_for(1ms) != std::future_status::ready; ++i) {
             if (link->StoppedLine() < 0)
                 continue;
@@ -123,7 +124,11 @@ protected:
             stops.push_back(stop.vars);
             link->Continue();
         }
-        EXPECT_EQ(frame.wait_for(0ms), std::future_status::ready) << "the frame never ended";
+        if (frame.wait_for(0ms) != std::future_status::ready) {
+            ADD_FAILURE() << "the frame never ended";
+            link->Close();
+        }
+        EXPECT_TRUE(frame.get()) << script.GetLastError();
         return stops;
     }
     // The value text of a global in a variable list; "" when it is not there.
@@ -349,9 +354,7 @@ TEST_P(MultiLineStatement, StopsOnceAndContinueLetsTheFrameEnd)
           "end\n");
     Breakpoints({GetParam().breakpoint});
     for (int frame = 1; frame <= 2; ++frame) {
-        auto running = Frame();
-        EXPECT_EQ(StopsUntilDone(running, GetParam().breakpoint).size(), 1u) << "frame " << frame;
-        EXPECT_TRUE(running.get()) << script.GetLastError();
+        EXPECT_EQ(StopsInAFrame(GetParam().breakpoint).size(), 1u) << "frame " << frame;
         EXPECT_EQ(script.GetGlobalNumber("calls"), frame) << "the statement ran once";
         EXPECT_EQ(script.GetGlobalNumber("frames"), frame);
     }
@@ -397,12 +400,10 @@ TEST_P(LoopPasses, StopAsTheLoopStartsAndAtEachPass)
                       "function OnImage(a, b, index)\n") +
           GetParam().text + "end\n");
     Breakpoints({2});
-    auto frame = Frame();
     std::vector<std::string> x;
-    for (const auto& vars : StopsUntilDone(frame, 2))
+    for (const auto& vars : StopsInAFrame(2))
         x.push_back(Value(vars, "x"));
     EXPECT_EQ(x, GetParam().x);
-    EXPECT_TRUE(frame.get()) << script.GetLastError();
     EXPECT_EQ(script.GetGlobalNumber("x"), 6);
 }
 
