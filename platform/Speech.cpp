@@ -2,8 +2,54 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <cstdint>
+#include <dlfcn.h>
+
 namespace platform {
 namespace {
+
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// Opens and closes the audio output espeak-ng plays to, as it opens it (its audio
+// library, pcaudiolib, 16-bit mono at 22050 Hz), with ALSA's messages held back:
+// a failed open is then said by us, once, not by the libraries on stderr each
+// time. Both libraries come with espeak-ng; without them nothing is tried.
+// "" when the output opens, else why not.
+std::string ProbeAudioOutput()
+{
+    using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetAlsaHandler = int (*)(AlsaHandler);
+    using Create = void* (*)(const char* device, const char* application, const char* description);
+    using Open = int (*)(void* output, int format, uint32_t rate, uint8_t channels);
+    using Release = void (*)(void* output);
+    using ErrorText = const char* (*)(void* output, int error);
+    constexpr int kFormatS16LE = 2;
+    const auto create = reinterpret_cast<Create>(dlsym(RTLD_DEFAULT, "create_audio_device_object"));
+    const auto open = reinterpret_cast<Open>(dlsym(RTLD_DEFAULT, "audio_object_open"));
+    const auto close = reinterpret_cast<Release>(dlsym(RTLD_DEFAULT, "audio_object_close"));
+    const auto destroy = reinterpret_cast<Release>(dlsym(RTLD_DEFAULT, "audio_object_destroy"));
+    const auto errorText = reinterpret_cast<ErrorText>(dlsym(RTLD_DEFAULT, "audio_object_strerror"));
+    const auto setAlsaHandler = reinterpret_cast<SetAlsaHandler>(dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"));
+    if (!create || !open || !close || !destroy)
+        return {};
+    if (setAlsaHandler)
+        setAlsaHandler(QuietAlsa);
+    std::string why;
+    if (void* output = create(nullptr, "Quillmont", "Speech")) {
+        if (const int error = open(output, kFormatS16LE, 22050, 1)) {
+            const char* text = errorText ? errorText(output, error) : nullptr;
+            why = text && *text ? text : "error " + std::to_string(error);
+        } else {
+            close(output);
+        }
+        destroy(output);
+    } else {
+        why = "no audio device";
+    }
+    if (setAlsaHandler)
+        setAlsaHandler(nullptr);  // ALSA's own messages again
+    return why;
+}
 
 class EspeakBackend final : public SpeechBackend {
 public:
@@ -16,7 +62,13 @@ public:
     {
         if (!m_tried) {
             m_tried = true;
-            // synchronous playback; fails cleanly where no audio device exists
+            // espeak-ng itself would write to stderr at every text (and at its end)
+            const std::string why = ProbeAudioOutput();
+            if (!why.empty()) {
+                m_fault = "no audio output could be opened (" + why + ")";
+                return;
+            }
+            // synchronous playback
             int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCH_PLAYBACK, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
             m_ready = rate > 0;
             if (m_ready)

@@ -18,8 +18,8 @@ public:
     virtual std::string Fault() const { return {}; }
 };
 
-// espeak-ng, initialised on first use; silent when no audio device can be opened
-// (Fault then says so).
+// espeak-ng, initialised on first use; silent when no audio output can be opened
+// (Fault then says so, and nothing is written to stderr).
 std::unique_ptr<SpeechBackend> MakeEspeakBackend();
 
 // One worker thread speaking queued texts in order. The queue is bounded: when it

@@ -227,13 +227,17 @@ void CLuaCallBacks::LineHook(lua_State* L, lua_Debug* ar)
     if (!L || !ar || ar->currentline < 0)
         return;
     CLuaScript* script = GetHost(L);
-    if (!script || !script->IsDebugging() || IsScriptStopRequested())
+    if (!script)
+        return;
+    // every event counts here, debugged or not, so that a pass is never stale
+    const bool firstInPass = script->m_linePasses.FirstInPass(L, ar);
+    if (!script->IsDebugging() || IsScriptStopRequested())
         return;
     if (platform::IsKeyHeld(platform::vkside::kLControl) && platform::IsKeyHeld(platform::vkside::kLShift) &&
         platform::IsKeyHeld('C'))
         luaL_error(L, "USER PRESS CTRL+SHIFT+C");
     const int line = ar->currentline - 1;
-    if (!script->HasBreakpoint(line) && !script->IsSingleStep())
+    if (!firstInPass || (!script->HasBreakpoint(line) && !script->IsSingleStep()))
         return;
     CollectVariables(L, ar, script->m_varList);
     script->ShowBreak(line, script->m_varList);

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/script/LinePasses.h"
 #include "app/script/ProcessData.h"
 
 #include <string>
@@ -54,7 +55,8 @@ public:
     // The debugger's line hook: while the script's editor is debugging, left
     // Ctrl + left Shift + C ends the running call with "USER PRESS CTRL+SHIFT+C";
     // at a breakpoint line or with line trace on, the variable lists are gathered
-    // and the line is handed to the editor (which may stop the thread there).
+    // and the line is handed to the editor (which may stop the thread there),
+    // once per pass of the running function (see CLinePasses).
     static void LineHook(lua_State* L, lua_Debug* ar);
     // The display text of the value at index: "nil", booleans "%d", numbers
     // "%0.6f" (an integer of its exact value), strings as they are,
@@ -67,4 +69,7 @@ public:
     // number name, read raw (no metamethod runs).
     static void CollectVariables(lua_State* L, lua_Debug* ar, std::vector<std::string>& list);
     static constexpr int kHookCount = 1000;  // instructions between stop checks
+
+protected:
+    CLinePasses m_linePasses;  // which line events are new arrivals (render thread)
 };

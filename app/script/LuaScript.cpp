@@ -283,6 +283,8 @@ void CLuaScript::ApplyHookWish(lua_State* L)
         return;
     const bool want = m_link && m_link->HookWish();
     const bool has = (lua_gethookmask(L) & LUA_MASKLINE) != 0;
+    if (want && !has)  // the passes of L missed the events while it was off
+        m_linePasses.Forget(L);
     if (want != has)  // the count stays: a stop request may have shortened it
         lua_sethook(L, Hook, LUA_MASKCOUNT | (want ? LUA_MASKLINE : 0), lua_gethookcount(L));
 }
@@ -303,6 +305,7 @@ void CLuaScript::CloseState()
     ScriptCallScope call(m_path);  // the finalizers run now
     lua_close(m_L);
     m_L = nullptr;
+    m_linePasses.Forget();
 }
 
 bool CLuaScript::Raise(const char* name, const EventArg* args, int count, int results, int* result)

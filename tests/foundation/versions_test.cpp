@@ -1,11 +1,16 @@
 #include "foundation/core/Versions.h"
 #include "log_capture.h"
 #include "platform/Speech.h"
+#include "stderr_to_file.h"
+#include "work_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -121,6 +126,66 @@ TEST(CVersionsSay, ASpeechFaultIsLoggedOnce)
     for (const auto& l : log.Lines())
         faults += l.find("Say: no audio output, texts are not spoken") != std::string::npos;
     EXPECT_EQ(faults, 1);
+}
+
+// The sound library's output as the environment makes it: ALSA reads the
+// configuration file named, and PulseAudio, tried first, finds no server.
+class AudioEnvironment {
+public:
+    explicit AudioEnvironment(const std::string& alsaConfig)
+    {
+        for (const char* name : {"ALSA_CONFIG_PATH", "PULSE_SERVER"}) {
+            const char* value = std::getenv(name);
+            m_saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+        setenv("ALSA_CONFIG_PATH", alsaConfig.c_str(), 1);
+        setenv("PULSE_SERVER", "unix:/nonexistent/pulse/native", 1);
+    }
+    ~AudioEnvironment()
+    {
+        for (const auto& [name, value] : m_saved)
+            value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+    AudioEnvironment(const AudioEnvironment&) = delete;
+    AudioEnvironment& operator=(const AudioEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
+// The real speech output: where no audio output opens, one log line says so and
+// the terminal gets nothing but the log's own lines; an output that opens (one
+// that discards the sound) speaks without a word on either.
+TEST(CVersionsSay, WithoutAnAudioOutputOneLogLineAndNothingOnTheTerminal)
+{
+    struct Case {
+        const char* name;
+        const char* alsaConfig;
+        int logLines;
+    };
+    const Case cases[] = {{"no output", "", 1}, {"an output", "pcm.!default { type null }\n", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkFolder dir("speech");
+        dir.Write("alsa.conf", c.alsaConfig);
+        AudioEnvironment audio(dir.Path() + "/alsa.conf");
+        LogCapture log;
+        {
+            StderrToFile terminal(dir.Path() + "/stderr.txt");
+            SpeechBackendScope backend(platform::MakeEspeakBackend());
+            for (const char* text : {"Welcome to the railway", "All aboard"}) {
+                CVersions::Say(true, "%s", text);
+                CVersions::DrainSpeech();
+            }
+        }  // the output is closed here, still with the terminal redirected
+        EXPECT_EQ(log.Lines().size(), size_t(c.logLines));
+        if (c.logLines) {
+            EXPECT_TRUE(log.Contains("CVersions::Say: no audio output could be opened")) << log.Lines()[0];
+        }
+        std::istringstream terminal(dir.Read("stderr.txt"));
+        for (std::string line; std::getline(terminal, line);)
+            EXPECT_EQ(line.rfind("CVersions::", 0), 0u) << "not a line of the log: " << line;
+    }
 }
 
 TEST(CVersionsSay, FormatCharactersInTheTextAreNotExpandedAgain)

@@ -3,7 +3,8 @@
 // Tracks.lua's OnImage, F5 lets one frame through, F9 again lets it run, F6
 // traces lines while frames go on, a save recompiles, F11 hides the editors,
 // and the program closes while stopped at a breakpoint. A breakpoint whose
-// line was joined to the one above comes back to its line with Ctrl+Z.
+// line was joined to the one above comes back to its line with Ctrl+Z. Ctrl+S
+// and F5 from a stop at a statement over two lines let the frame end.
 #include "program_session.h"
 
 #include <QClipboard>
@@ -74,6 +75,37 @@ TEST_F(DebuggerProgram, BreakContinueTraceSaveHideAndCloseWhileStopped)
     Keys(main, {"Escape"});
     EXPECT_TRUE(m_process.waitForFinished(20000)) << "the program ends while a script was stopped";
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+}
+
+// A breakpoint on the first line of a statement over two lines: the statement
+// comes back to that line for its call, which is no second stop, so Ctrl+S and
+// F5 each let exactly one more frame through.
+TEST_F(DebuggerProgram, SaveAndContinueFromAStatementOverTwoLinesLetTheFrameEnd)
+{
+    std::ofstream(m_dir / "Lua" / "Tracks.lua", std::ios::binary | std::ios::trunc)
+        << "gFrames = 0\n"
+           "function OnImage(a, b, index)\n"
+           "  gFrames = gFrames + 1\n"
+           "  Print(string.format(\"FRAME %d\",\n"
+           "                      gFrames))\n"
+           "end\n";
+    ASSERT_TRUE(Start()) << Log();
+    const std::string main = Window("^Quillmont$");
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(OpenEditors(main)) << Log();
+    const std::string tracks = Window("Tracks\\.lua", true);
+    ASSERT_FALSE(tracks.empty());
+
+    Keys(tracks, {"ctrl+Home", "Down", "Down", "Down", "F9"});
+    ASSERT_TRUE(WaitFor([&] { return StoppedFrames() >= 0; }, 15000)) << "frames go on";
+    // each key: the stopped frame prints its line and the next one stops
+    for (const char* key : {"ctrl+s", "F5", "F5"}) {
+        const size_t printed = Count(Log(), "FRAME ");
+        Keys(tracks, {key});
+        EXPECT_TRUE(WaitFor([&] { return Count(Log(), "FRAME ") > printed && StoppedFrames() >= 0; }, 15000))
+            << key << ": the frame stopped again at the same line";
+        EXPECT_EQ(Count(Log(), "FRAME "), printed + 1) << key;
+    }
 }
 
 // Backspace at the start of a breakpoint's line takes the breakpoint onto the

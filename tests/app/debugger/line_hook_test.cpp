@@ -58,6 +58,7 @@ protected:
                 CDebugLink::ShowRequest r;
                 if (link->TakeShowRequest(r)) {
                     ++shown;
+                    shownLines.push_back(r.line);
                     last = std::move(r);
                 }
             });
@@ -98,6 +99,46 @@ protected:
         gui->Sync([&] { copy = last; });
         return copy;
     }
+    // Runs a frame to its end, continuing at each stop; the variable lists of the
+    // stops, which must all be at line.
+    std::vector<std::vector<std::string>> StopsInAFrame(int line)
+    {
+        std::vector<std::vector<std::string>> stops;
+        int seen = 0;
+        gui->Sync([&] { seen = shown; });
+        const auto frame = Frame();
+        for (int i = 0; i < 30000 && frame.wait_for(1ms) != std::future_status::ready; ++i) {
+            if (link->StoppedLine() < 0)
+                continue;
+            int now = 0;
+            CDebugLink::ShowRequest stop;
+            gui->Sync([&] {
+                now = shown;
+                stop = last;
+            });
+            if (now == seen)
+                continue;  // its delivery is on the way
+            seen = now;
+            EXPECT_TRUE(stop.stop);
+            EXPECT_EQ(stop.line, line);
+            stops.push_back(stop.vars);
+            link->Continue();
+        }
+        if (frame.wait_for(0ms) != std::future_status::ready) {
+            ADD_FAILURE() << "the frame never ended";
+            link->Close();
+        }
+        EXPECT_TRUE(frame.get()) << script.GetLastError();
+        return stops;
+    }
+    // The value text of a global in a variable list; "" when it is not there.
+    static std::string Value(const std::vector<std::string>& vars, const std::string& name)
+    {
+        for (const std::string& line : vars)
+            if (line.rfind(name + "=", 0) == 0)
+                return line.substr(name.size() + 1, line.find(' ') - name.size() - 1);
+        return {};
+    }
     static bool Has(const std::vector<std::string>& list, const std::string& line)
     {
         return std::find(list.begin(), list.end(), line) != list.end();
@@ -108,6 +149,7 @@ protected:
     CLuaScript script;
     DebugLinkPtr link;
     int shown = 0;  // GUI thread only
+    std::vector<int> shownLines;  // GUI thread only
     CDebugLink::ShowRequest last;
     std::unique_ptr<FakeGuiQueue> gui;  // after what its thread uses
     std::vector<std::shared_future<bool>> running;  // the render thread's frames
@@ -287,6 +329,124 @@ TEST_F(LineHook, LineTraceShowsEveryLineWithoutWaitingAndWithoutFloodingTheGui)
     busy.set_value();
     EXPECT_EQ(Last().line, 3) << "the newest line wins";
     EXPECT_FALSE(Last().stop);
+}
+
+// A statement over several lines comes back to its first line for the call
+// after its arguments below: that is no second stop, F5 lets the frame end.
+struct Statement {
+    const char* name;
+    const char* text;  // OnImage from line 3 on
+    int breakpoint;
+};
+void PrintTo(const Statement& s, std::ostream* os) { *os << s.name; }
+
+class MultiLineStatement : public LineHook, public ::testing::WithParamInterface<Statement> {};
+
+TEST_P(MultiLineStatement, StopsOnceAndContinueLetsTheFrameEnd)
+{
+    Start(std::string("calls = 0\n"                                       // 0
+                      "function Record(...) calls = calls + 1 return 1 end\n"  // 1
+                      "function Twice(v)\n"                                 // 2
+                      "  return v * 2 end\n"                                // 3
+                      "function OnImage(a, b, index)\n") +                  // 4
+          GetParam().text +
+          "  frames = (frames or 0) + 1\n"
+          "end\n");
+    Breakpoints({GetParam().breakpoint});
+    for (int frame = 1; frame <= 2; ++frame) {
+        EXPECT_EQ(StopsInAFrame(GetParam().breakpoint).size(), 1u) << "frame " << frame;
+        EXPECT_EQ(script.GetGlobalNumber("calls"), frame) << "the statement ran once";
+        EXPECT_EQ(script.GetGlobalNumber("frames"), frame);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, MultiLineStatement,
+    ::testing::Values(Statement{"CallOverTwoLines",
+                                "  Record(string.format('%d %d',\n"  // 5
+                                "                       a, b))\n",   // 6
+                                5},
+                      Statement{"TableOverThreeLines",
+                                "  Record({a,\n"    // 5
+                                "          b,\n"    // 6
+                                "          index})\n",  // 7
+                                5},
+                      // the lines of a script function called from the arguments come between
+                      Statement{"ScriptCallInTheArguments",
+                                "  Record(string.format('%d',\n"  // 5
+                                "                       Twice(a)))\n",  // 6
+                                5},
+                      // the store of the result comes back to the second line
+                      Statement{"SecondLineOfAnAssignment",
+                                "  result = Record(\n"  // 5
+                                "    a)\n",             // 6
+                                6}),
+    [](const ::testing::TestParamInfo<Statement>& info) { return std::string(info.param.name); });
+
+// A loop goes round by a jump back: each pass is a new stop, whether the loop
+// is on one line or its body on the lines below; the first stop is before the loop.
+struct LoopCase {
+    const char* name;
+    const char* text;            // OnImage from line 2 on; the breakpoint is on line 2
+    std::vector<std::string> x;  // x at each stop
+};
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
+
+class LoopPasses : public LineHook, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(LoopPasses, StopAsTheLoopStartsAndAtEachPass)
+{
+    Start(std::string("x = 0\n"
+                      "function OnImage(a, b, index)\n") +
+          GetParam().text + "end\n");
+    Breakpoints({2});
+    std::vector<std::string> x;
+    for (const auto& vars : StopsInAFrame(2))
+        x.push_back(Value(vars, "x"));
+    EXPECT_EQ(x, GetParam().x);
+    EXPECT_EQ(script.GetGlobalNumber("x"), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, LoopPasses,
+    ::testing::Values(LoopCase{"ForOnOneLine", "  for i = 1, 3 do x = x + i end\n",
+                               {"0.000000", "0.000000", "1.000000", "3.000000"}},
+                      LoopCase{"WhileOnOneLine", "  while x < 6 do x = x + 2 end\n",
+                               {"0.000000", "2.000000", "4.000000", "6.000000"}},
+                      LoopCase{"ForWithItsBodyBelow",
+                               "  for i = 1, 3 do\n"
+                               "    x = x + i\n"
+                               "  end\n",
+                               {"0.000000", "1.000000", "3.000000", "6.000000"}},
+                      // the loop's test belongs to the first line: no stop between the
+                      // header's lines
+                      LoopCase{"ForWithItsHeaderOverTwoLines",
+                               "  for i = 1,\n"
+                               "          3 do\n"
+                               "    x = x + i\n"
+                               "  end\n",
+                               {"0.000000", "1.000000", "3.000000", "6.000000"}}),
+    [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+
+// Line trace lists each line once per pass: a statement over two lines as two
+// lines, a one-line loop once as it starts and once for each pass.
+TEST_F(LineHook, LineTraceListsEachLineOncePerPass)
+{
+    Start("x = 0\n"                                   // 0
+          "function OnImage(a, b, index)\n"           // 1
+          "  Record(string.format('%d %d',\n"         // 2
+          "                       a, b))\n"           // 3
+          "  for i = 1, 2 do x = x + i end\n"         // 4
+          "end\n"                                     // 5
+          "function Record() end\n");                 // 6
+    // every line handed over at once, not only the newest
+    link->SetPoster([](std::function<void()> fn) {
+        fn();
+        return true;
+    });
+    Breakpoints({}, true);
+    EXPECT_TRUE(Frame().get()) << script.GetLastError();
+    EXPECT_EQ(shownLines, (std::vector<int>{2, 3, 6, 4, 4, 4, 5}));
 }
 
 TEST_F(LineHook, CtrlShiftCEndsADebuggedCall)
