@@ -329,6 +329,26 @@ TEST_F(SceneTrackGround, ZigzagsAndJumpsAcrossTheOutlineAtSlowFramesKeepTheBand)
     std::printf("curve over the ground: lowest %.1f, highest %.1f\n", double(s_lowest), double(s_highest));
 }
 
+// High over the range, pitched 60 down, turned every way: zigzags and rows
+// across the outlines at about 3 and 1 frames a second. Some of them (seed 150)
+// jump from a crest to the ground far behind it and left a span high in the air.
+TEST_F(SceneTrackGround, JumpsSeenFromHighOverTheRangeKeepTheBand)
+{
+    for (unsigned seed = 141; seed <= 160; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        View().SetPosition(CVec3(-32000.0f + 8000.0f * (u(rng) - 0.5f), -21000.0f + 8000.0f * (u(rng) - 0.5f), 4500.0f));
+        View().SetRotation(CVec3(30.0f, 0.0f, 360.0f * u(rng)));
+        View().GetModelView().LoadIdentity();
+        View().Update();
+        Edited().ClearAll();
+        for (int k = 0; k < 3; ++k) {
+            Gesture(k == 1 ? AcrossTheOutline(rng) : Zigzag(rng), seed % 2 ? 600.0 : 200.0);
+            ExpectOnGround("seed " + std::to_string(seed) + " gesture " + std::to_string(k));
+        }
+    }
+}
+
 TEST_F(SceneTrackGround, MergesLoopsAndSnapsLieOnTheGround)
 {
     Look(30.0f, 30.0f, 9000.0f);
