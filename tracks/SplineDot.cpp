@@ -141,7 +141,8 @@ TrackSaveJob CSplineDot::MakeSaveJob(bool finished) const
         return job;
     }
     job.folders = {platform::ResolvePath("User"), platform::ResolvePath("User//" + m_Name)};
-    job.bytes = finished && m_History.IsOpen() ? WriteTrackSet(m_History.Begun()) : WriteTrackSet(m_Hosts);
+    // made before this frame builds the meshes: written as the save at close finds them
+    job.bytes = finished && m_History.IsOpen() ? WriteTrackSet(m_History.Begun()) : WriteTrackSet(m_Hosts, finished);
     job.edited = m_Modified;
     job.damaged = m_LoadFailed;
     return job;

@@ -96,7 +96,7 @@ TrackFileReadResult ReadTrackSet(const uint8_t* data, size_t size, std::vector<T
     return r;
 }
 
-std::vector<uint8_t> WriteTrackSet(const std::vector<TrackHost>& hosts)
+std::vector<uint8_t> WriteTrackSet(const std::vector<TrackHost>& hosts, bool asBuilt)
 {
     size_t bytes = 8;
     for (const TrackHost& h : hosts)
@@ -112,7 +112,7 @@ std::vector<uint8_t> WriteTrackSet(const std::vector<TrackHost>& hosts)
             PutF32(out, d.z);
         }
         out.push_back(h.closed);
-        out.push_back(h.dirty);
+        out.push_back(asBuilt ? h.dirty && h.oversized : h.dirty);
     }
     return out;
 }

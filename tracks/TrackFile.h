@@ -24,4 +24,6 @@ inline constexpr uint64_t kMaxTrackFileSize = uint64_t(64) << 20;
 // count is checked against the bytes left; on a fault the complete hosts read
 // before it are kept.
 TrackFileReadResult ReadTrackSet(const uint8_t* data, size_t size, std::vector<TrackHost>& hosts);
-std::vector<uint8_t> WriteTrackSet(const std::vector<TrackHost>& hosts);
+// With `asBuilt`, each host's dirty byte as it is once its mesh is built (a host
+// refused for its size stays dirty), as the save at close finds it.
+std::vector<uint8_t> WriteTrackSet(const std::vector<TrackHost>& hosts, bool asBuilt = false);

@@ -204,6 +204,31 @@ TEST(TrackAutoSave, TheFileKeepsUpWithEveryFinishedChange)
     }
 }
 
+// A save at the frame a stroke ends or an Undo or Redo is made, before the frame builds
+// the meshes, writes the bytes the save at close writes once they are built: a
+// run after a crash that changes nothing leaves the file as it is.
+TEST(TrackAutoSave, ASaveBeforeTheMeshesAreBuiltWritesWhatTheCloseWrites)
+{
+    WorkFolder work("autosave");
+    Scene scene;
+    for (int row = 1; row <= 3; ++row) {
+        scene.Rest(CTrackAutoSave::kGapMs);
+        scene.Stroke(1000 * row); // saved at the frame it ends
+        ASSERT_EQ(scene.set.GetHostCount(), row);
+        ASSERT_TRUE(scene.set.m_Hosts.back().dirty) << "the stroke's mesh is built already";
+        ASSERT_EQ(scene.fault, "");
+        scene.set.BuildDirtyMeshes();
+        EXPECT_EQ(ReadBytes(kFile), WriteTrackSet(scene.set.m_Hosts)) << "after stroke " << row;
+    }
+    for (const bool undo : {true, false}) {
+        scene.Rest(CTrackAutoSave::kGapMs);
+        undo ? scene.set.Undo() : scene.set.Redo();
+        scene.Step(scene.lastX, scene.lastY, false);
+        scene.set.BuildDirtyMeshes();
+        EXPECT_EQ(ReadBytes(kFile), WriteTrackSet(scene.set.m_Hosts)) << (undo ? "after the Undo" : "after the Redo");
+    }
+}
+
 // Lines of the log that name the set's file (a stroke logs lines of its own).
 std::vector<std::string> SaveLines(const LogCapture& log)
 {
