@@ -398,7 +398,7 @@ TEST_F(TrackFileTest, FailingSaveLeavesTheOldFileIntact)
 
 // Saves of one set written out of order (a save after a change still being
 // written when a later one comes): an older one never replaces a newer one; the
-// same change written again (the save at close) is written.
+// same change written again (the save at close) is written, and nothing after it.
 TEST_F(TrackFileTest, AnOlderSaveNeverReplacesANewerOne)
 {
     CSplineDot set;
@@ -411,14 +411,21 @@ TEST_F(TrackFileTest, AnOlderSaveNeverReplacesANewerOne)
     fifth.change = 5;
     ASSERT_NE(third.bytes, fifth.bytes);
     CTrackSaveTarget& target = *set.SaveTarget();
-    EXPECT_TRUE(target.Write(fifth, true));
-    EXPECT_TRUE(target.Write(third, true));
+    using Kind = CTrackSaveTarget::Kind;
+    using Outcome = CTrackSaveTarget::Outcome;
+    EXPECT_EQ(target.Write(fifth, Kind::AfterChange), Outcome::File);
+    EXPECT_EQ(target.Write(third, Kind::AfterChange), Outcome::File);
     EXPECT_EQ(ReadFile(PathOf("Order")), fifth.bytes);
 
     set.m_Hosts.pop_back();
     TrackSaveJob again = set.MakeSaveJob();
     again.change = 5;
-    EXPECT_TRUE(target.Write(again, false));
+    EXPECT_EQ(target.Write(again, Kind::AtClose), Outcome::File);
+    EXPECT_EQ(ReadFile(PathOf("Order")), third.bytes);
+
+    // once the close has written, no save after a change writes, however new
+    fifth.change = 6;
+    EXPECT_EQ(target.Write(fifth, Kind::AfterChange), Outcome::Nothing);
     EXPECT_EQ(ReadFile(PathOf("Order")), third.bytes);
 }
 
