@@ -82,6 +82,9 @@ public:
     void AddCornerDots(TrackHost& host);
     void ChainHosts();
     void SnapHosts();
+    // Moves (or turns and moves) an open host whose start lies near the end of
+    // the open host before it so that it starts there.
+    void SnapOnto(const TrackHost& prev, TrackHost& cur) const;
 
     // Makes the host's curve (10 points per dot interval), builds its mesh with the
     // track width, clears dirty and the curve cache; returns the curve's point count.
