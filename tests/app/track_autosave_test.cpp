@@ -314,7 +314,7 @@ TEST(TrackAutoSave, AFailingSaveLogsOnceAndRewritesItsCopy)
 // hosts): an edit, even one taken back, and the save keep the file's bytes as
 // "<file>.damaged" before the edited set replaces it, with one line naming it; a
 // second damaged start keeps its file as ".damaged.1". With every kept name
-// taken the file stays, and the edits go beside it.
+// taken the file stays, and the edits go beside it; that is logged once in the run.
 TEST(TrackAutoSave, ADamagedSetFileIsKeptBeforeItIsReplaced)
 {
     auto host = [](std::vector<uint8_t>& b, float y, int dots, bool cut) {
@@ -387,6 +387,7 @@ TEST(TrackAutoSave, ADamagedSetFileIsKeptBeforeItIsReplaced)
             write(kept + "." + std::to_string(n), {1});
         write(kFile, bytes);
         Scene scene;
+        LogCapture log;
         scene.set.LoadTrack("Main");
         scene.Stroke(9000);
         scene.Rest(2100);
@@ -394,6 +395,17 @@ TEST(TrackAutoSave, ADamagedSetFileIsKeptBeforeItIsReplaced)
         Shapes onDisk;
         ASSERT_TRUE(ReadShapes(std::string(kFile) + ".unsaved", onDisk));
         EXPECT_EQ(onDisk, ShapesOf(scene.set.m_Hosts));
+        // and at close: the file still stays, and the reason is not logged again
+        scene.Stroke(11000);
+        scene.save.Stop();
+        EXPECT_FALSE(scene.set.SaveTrack());
+        EXPECT_EQ(ReadBytes(kFile), bytes);
+        ASSERT_TRUE(ReadShapes(std::string(kFile) + ".unsaved", onDisk));
+        EXPECT_EQ(onDisk, ShapesOf(scene.set.m_Hosts));
+        int cannot = 0;
+        for (const std::string& line : log.Lines())
+            cannot += line.find("cannot be kept") != std::string::npos;
+        EXPECT_EQ(cannot, 1) << ::testing::PrintToString(log.Lines());
     }
 }
 
