@@ -21,6 +21,8 @@ public:
     // Forgets the passes of L (its line hook was off for a while and missed
     // events), or of every state.
     void Forget(lua_State* L = nullptr);
+    // The calls on record now.
+    size_t Calls() const { return m_calls.size(); }
 
 private:
     struct Pass {
