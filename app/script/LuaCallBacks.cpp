@@ -236,11 +236,19 @@ void CLuaCallBacks::LineHook(lua_State* L, lua_Debug* ar)
     if (platform::IsKeyHeld(platform::vkside::kLControl) && platform::IsKeyHeld(platform::vkside::kLShift) &&
         platform::IsKeyHeld('C'))
         luaL_error(L, "USER PRESS CTRL+SHIFT+C");
+    if (!firstInPass)
+        return;
+    // a breakpoint on the line, or on a line without code that leads to it
     const int line = ar->currentline - 1;
-    if (!firstInPass || (!script->HasBreakpoint(line) && !script->IsSingleStep()))
+    int first = 0, last = 0;
+    const int from = CLinePasses::LinesBefore(ar, first, last) ? first - 1 : line;
+    int breakpoint = script->FirstBreakpoint(from, line);
+    while (breakpoint >= 0 && breakpoint < line && !CLinePasses::LeadsHere(ar, breakpoint + 1))
+        breakpoint = script->FirstBreakpoint(breakpoint + 1, line);
+    if (breakpoint < 0 && !script->IsSingleStep())
         return;
     CollectVariables(L, ar, script->m_varList);
-    script->ShowBreak(line, script->m_varList);
+    script->ShowBreak(line, script->m_varList, breakpoint);
     // the user may have switched the hook while the thread waited
     script->ApplyHookWish(L);
 }
