@@ -1077,7 +1077,8 @@ TEST(LuaEditorWindow, LongOrManyLineTextsStayOutOfTheFindFields)
 
 // The Find field's limit counts characters, not bytes: 256 characters of three
 // bytes (768 bytes) or of four (1 024 bytes: an emoji is one character) go into
-// the fields, one more does not; a text with a lone CR is more than one line.
+// the fields, one more does not; a text with a lone CR is more than one line
+// (the script's text never holds one: the clipboard's may).
 TEST(LuaEditorWindow, FindFieldLimitCountsCharacters)
 {
     auto times = [](const std::string& c, int n) {
@@ -1101,21 +1102,31 @@ TEST(LuaEditorWindow, FindFieldLimitCountsCharacters)
     };
     ASSERT_EQ(rows[2].text.size(), 1024u);
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        EditorFixture f;
-        f.Type("x = 1\n" + row.text + "\ny = 2\n");
-        ASSERT_EQ(f.Edit().GetText().substr(6, row.text.size()), row.text);
-        QGuiApplication::clipboard()->setText(QString::fromStdString(row.text));
-        f.editor->EditWindow()->setFocus();
-        f.Edit().SetSelection(6, 6 + int(row.text.size()));
-        f.Key(Qt::Key_H, Qt::ControlModifier);
-        CFindReplaceDialog* dialog = f.editor->FindDialog();
-        ASSERT_NE(dialog, nullptr);
         const std::string taken = row.taken ? row.text : "";
-        EXPECT_TRUE(dialog->FindEdit()->text().toStdString() == taken) << "the selection";
-        EXPECT_TRUE(dialog->ReplaceEdit()->text().toStdString() == taken) << "the clipboard";
-        dialog->reject();
-        QApplication::processEvents();
+        for (const bool selected : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) + (selected ? ", selected" : ", on the clipboard"));
+            EditorFixture f;
+            f.Type("x = 1\n" + row.text + "\ny = 2\n");
+            f.editor->EditWindow()->setFocus();
+            if (selected) {
+                if (row.text.find('\r') != std::string::npos)
+                    continue;  // a typed lone CR is dropped
+                ASSERT_EQ(f.Edit().GetText().substr(6, row.text.size()), row.text);
+                f.Edit().SetSelection(6, 6 + int(row.text.size()));
+            } else {
+                QGuiApplication::clipboard()->setText(QString::fromStdString(row.text));
+                f.Edit().SetSelection(0, 0);
+            }
+            f.Key(Qt::Key_H, Qt::ControlModifier);
+            CFindReplaceDialog* dialog = f.editor->FindDialog();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->FindEdit()->text().toStdString() == taken);
+            if (!selected) {
+                EXPECT_TRUE(dialog->ReplaceEdit()->text().toStdString() == taken);
+            }
+            dialog->reject();
+            QApplication::processEvents();
+        }
     }
 }
 
@@ -1134,6 +1145,7 @@ TEST(LuaEditorWindow, NewDialogsOpenWithTheLastSearchsChoices)
         ADD_FAILURE() << "no box " << text;
         return static_cast<QCheckBox*>(nullptr);
     };
+    auto click = [](QCheckBox* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); };
     auto open = [](EditorFixture& f, int key) {
         f.editor->EditWindow()->setFocus();
         f.Key(key, Qt::ControlModifier);
@@ -1149,14 +1161,16 @@ TEST(LuaEditorWindow, NewDialogsOpenWithTheLastSearchsChoices)
     CFindReplaceDialog* dialog = open(options, Qt::Key_F);
     ASSERT_NE(dialog, nullptr);
     dialog->FindEdit()->setText("marker");
-    QTest::mouseClick(box(dialog, "Match &case"), Qt::LeftButton);
-    QTest::mouseClick(box(dialog, "Match &whole word only"), Qt::LeftButton);
+    click(box(dialog, "Match &case"));
+    click(box(dialog, "Match &whole word only"));
+    ASSERT_TRUE(box(dialog, "Match &case")->isChecked());
+    ASSERT_TRUE(box(dialog, "Match &whole word only")->isChecked());
     QTest::keyClick(dialog, Qt::Key_Return);
     EXPECT_EQ(options.Selection(), std::pair(0, 6));
     close(dialog);
     ASSERT_EQ(options.editor->FindDialog(), nullptr);
 
-    tracks.Edit().SetCaretOffset(0, true, false);
+    tracks.Edit().SetSelection(0, 0);
     for (const int key : {Qt::Key_F, Qt::Key_H}) {
         dialog = open(tracks, key);
         ASSERT_NE(dialog, nullptr);
@@ -1166,17 +1180,17 @@ TEST(LuaEditorWindow, NewDialogsOpenWithTheLastSearchsChoices)
         QTest::keyClick(dialog, Qt::Key_Return);
         EXPECT_EQ(tracks.Selection(), std::pair(15, 21)) << "not Marker, not markers";
         close(dialog);
-        tracks.Edit().SetCaretOffset(0, true, false);
+        tracks.Edit().SetSelection(0, 0);
     }
 
     // changed in a dialog, the change holds: F3 and the next dialog ignore case
     dialog = open(tracks, Qt::Key_F);
     ASSERT_NE(dialog, nullptr);
-    QTest::mouseClick(box(dialog, "Match &case"), Qt::LeftButton);
+    click(box(dialog, "Match &case"));
     QTest::keyClick(dialog, Qt::Key_Return);
     EXPECT_EQ(tracks.Selection(), std::pair(0, 6));
     close(dialog);
-    options.Edit().SetCaretOffset(1, true, false);
+    options.Edit().SetSelection(1, 1);
     options.editor->EditWindow()->setFocus();
     options.Key(Qt::Key_F3);
     EXPECT_EQ(options.Selection(), std::pair(7, 13));
