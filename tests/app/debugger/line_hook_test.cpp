@@ -495,29 +495,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ManyCalls>& info) { return std::string(info.param.name); });
 
 // A pool of 3 000 live coroutines, 50 new ones made in the arguments each frame
-// (the oldest dropped): one stop a frame for 400 frames, and the record of the
-// calls does not keep the calls that ended.
+// (the oldest dropped): one stop a frame for 400 frames. 50 more each frame run
+// to their end and are kept: the record of running calls does not keep theirs.
 TEST_F(LineHook, CoroutinesMadeEachFrameInTheArgumentsStopOnceAFrame)
 {
-    Start("calls = 0 pool = {} slot = 1\n"                                     // 0
-          "function Rec(...) calls = calls + 1 return 1 end\n"                 // 1
-          "function Spawn(k) for i = 1, k do\n"                                // 2
-          "  local co = coroutine.wrap(function() coroutine.yield() end)\n"    // 3
-          "  co() pool[slot] = co slot = slot % 3000 + 1 end return k end\n"   // 4
-          "function OnImage(a, b, index)\n"                                    // 5
-          "  Rec(Spawn(50),\n"                                                 // 6
-          "      a)\n"                                                         // 7
+    Start("calls = 0 pool = {} slot = 1 ended = {}\n"                                       // 0
+          "function Rec(...) calls = calls + 1 return 1 end\n"                              // 1
+          "function Spawn(k) for i = 1, k do\n"                                             // 2
+          "  local co = coroutine.wrap(function() coroutine.yield() end)\n"                 // 3
+          "  co() pool[slot] = co slot = slot % 3000 + 1\n"                                 // 4
+          "  local done = coroutine.wrap(function() end) done() ended[#ended + 1] = done\n"  // 5
+          "  end return k end\n"                                                            // 6
+          "function OnImage(a, b, index)\n"                                                 // 7
+          "  Rec(Spawn(50),\n"                                                              // 8
+          "      a)\n"                                                                      // 9
+          "  if calls % 20 == 0 then collectgarbage() end\n"                                // 10
           "end\n");
-    Breakpoints({6});
+    Breakpoints({8});
     std::vector<int> twice;
     for (int frame = 1; frame <= 400; ++frame) {
-        if (StopsInAFrame(6).size() != 1)
+        if (StopsInAFrame(8).size() != 1)
             twice.push_back(frame);
         ASSERT_EQ(script.GetGlobalNumber("calls"), frame);
     }
     EXPECT_TRUE(twice.empty()) << twice.size() << " frames did not stop once, the first " << twice[0];
-    // each coroutine made left a call on record, most of them ended long ago
-    EXPECT_LT(script.CallRecords(), 400u * 50) << "the records of ended calls are dropped";
+    EXPECT_LT(script.CallRecords(), 400u * 50 / 2) << "the records of ended calls are dropped";
 }
 
 // A breakpoint on a line without code of its own stops at the next line that
@@ -595,6 +597,22 @@ const NoCodeLine kNoCodeLines[] = {
      "    n = n + 1\n"                      // 6
      "  end\n",                             // 7
      4, 5, {{0}, {0}, {0}}},
+    // the comment is the function's: it stops there, at each call
+    {"CommentInAFunctionDefinedHere",
+     "  local f = function(n)\n"                 // 4
+     "    -- one more\n"                         // 5
+     "    return n + 1\n"                        // 6
+     "  end\n"                                   // 7
+     "  for i = 1, PASSES do n = f(n) end\n",    // 8
+     5, 6, {{}, {0}, {0, 1, 2}}},
+    // the sum is made on the operator's line, after the call below it
+    {"OperatorOnALineOfItsOwn",
+     "  for i = 1, PASSES do\n"                  // 4
+     "    n = n\n"                               // 5
+     "      +\n"                                 // 6
+     "      Rec(n)\n"                            // 7
+     "  end\n",                                  // 8
+     6, 6, {{}, {0}, {0, 1, 2}}},
     // lines with code, as before
     {"ForOnOneLine",
      "  for i = 1, PASSES do n = n + 1 end\n",  // 4
