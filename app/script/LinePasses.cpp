@@ -98,12 +98,14 @@ void CLinePasses::DropEnded(lua_State* L)
 bool CLinePasses::FirstInPass(lua_State* L, lua_Debug* ar)
 {
     CallInfo* ci = ar ? ar->i_ci : nullptr;
+    m_lineBefore = ar ? ar->currentline : 0;
     if (!L || !ci || !isLua(ci))
         return true;
     const Proto* p = clLvalue(ci->func)->p;
     const int line = ar->currentline;
     // Both point one past an instruction: the one about to run, the last one run.
     const Instruction* pc = ci->u.l.savedpc;
+    m_lineBefore = pc > p->code + 1 ? getfuncline(p, int(pc - p->code) - 2) : p->linedefined;
     const Instruction* old = L->oldpc;
     const bool started = pc == p->code + 1;
     const bool ranHere = old > p->code && old <= p->code + p->sizecode;
@@ -140,17 +142,6 @@ void CLinePasses::Forget(lua_State* L)
     }
     for (auto it = m_calls.begin(); it != m_calls.end();)
         it = it->second.L == L ? m_calls.erase(it) : std::next(it);
-}
-
-bool CLinePasses::LinesBefore(lua_Debug* ar, int& first, int& last)
-{
-    int pc = 0;
-    const Proto* p = Running(ar, pc);
-    if (!p)
-        return false;
-    first = (pc > 0 ? getfuncline(p, pc - 1) : p->linedefined) + 1;
-    last = ar->currentline - 1;
-    return first <= last;
 }
 
 bool CLinePasses::LeadsHere(lua_Debug* ar, int line)

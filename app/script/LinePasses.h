@@ -26,10 +26,10 @@ public:
     // The calls on record now.
     size_t Calls() const { return m_calls.size(); }
 
-    // Inside the line hook: the lines (1-based, first to last) between the line
-    // of the instruction before the one about to run and the line of this one;
-    // false when there are none.
-    static bool LinesBefore(lua_Debug* ar, int& first, int& last);
+    // The line (1-based) of the instruction before the one about to run at the
+    // last event FirstInPass saw (the line before the function for its first);
+    // the lines between it and the event's line may lead to the event's line.
+    int LineBefore() const { return m_lineBefore; }
     // Inside the line hook: true when line (1-based) holds no code of the
     // running function and lies in no function defined in it, and the
     // instruction about to run is the first of the function's code after it.
@@ -56,4 +56,5 @@ private:
     size_t m_dropAt = kMinDrop;  // twice the running calls at the last drop
     const void* m_lastCall = nullptr;  // the call of the last event and its pass
     Pass* m_last = nullptr;
+    int m_lineBefore = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -240,8 +241,8 @@ void CLuaCallBacks::LineHook(lua_State* L, lua_Debug* ar)
         return;
     // a breakpoint on the line, or on a line without code that leads to it
     const int line = ar->currentline - 1;
-    int first = 0, last = 0;
-    const int from = CLinePasses::LinesBefore(ar, first, last) ? first - 1 : line;
+    // (0-based, the lines after the line before this instruction's up to its own)
+    const int from = std::min(script->m_linePasses.LineBefore(), line);
     int breakpoint = script->FirstBreakpoint(from, line);
     while (breakpoint >= 0 && breakpoint < line && !CLinePasses::LeadsHere(ar, breakpoint + 1))
         breakpoint = script->FirstBreakpoint(breakpoint + 1, line);
