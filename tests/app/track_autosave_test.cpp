@@ -258,6 +258,15 @@ std::vector<std::string> SaveLines(const LogCapture& log)
     return lines;
 }
 
+// How many lines of the log hold the text.
+int LinesWith(const LogCapture& log, const char* text)
+{
+    int n = 0;
+    for (const std::string& line : log.Lines())
+        n += line.find(text) != std::string::npos;
+    return n;
+}
+
 // A set whose file cannot be replaced (a folder at its name) goes to a copy beside
 // it; the next save writes that copy again, not a new name, and logs nothing new
 // for the same cause. A save that then succeeds, and the same failure after it,
@@ -402,10 +411,7 @@ TEST(TrackAutoSave, ADamagedSetFileIsKeptBeforeItIsReplaced)
         EXPECT_EQ(ReadBytes(kFile), bytes);
         ASSERT_TRUE(ReadShapes(std::string(kFile) + ".unsaved", onDisk));
         EXPECT_EQ(onDisk, ShapesOf(scene.set.m_Hosts));
-        int cannot = 0;
-        for (const std::string& line : log.Lines())
-            cannot += line.find("cannot be kept") != std::string::npos;
-        EXPECT_EQ(cannot, 1) << ::testing::PrintToString(log.Lines());
+        EXPECT_EQ(LinesWith(log, "cannot be kept"), 1) << ::testing::PrintToString(log.Lines());
     }
 }
 
@@ -637,10 +643,7 @@ TEST(TrackAutoSave, ASaveThatWroteNothingIsTriedAgain)
     scene.Stroke(3000);
     scene.Rest(5000);
     EXPECT_FALSE(fs::exists(kFile));
-    int lost = 0;
-    for (const std::string& line : log.Lines())
-        lost += line.find("the edits are lost") != std::string::npos;
-    EXPECT_EQ(lost, 1) << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(LinesWith(log, "the edits are lost"), 1) << ::testing::PrintToString(log.Lines());
 
     fs::remove("User/Main");
     const uint64_t room = scene.now;
@@ -746,10 +749,7 @@ TEST(TrackAutoSave, ADamagedSetFileThatCannotBeReadStays)
         Shapes onDisk;
         ASSERT_TRUE(ReadShapes(std::string(kFile) + ".unsaved", onDisk));
         EXPECT_EQ(onDisk, ShapesOf(scene.set.m_Hosts));
-        int cannot = 0;
-        for (const std::string& line : log.Lines())
-            cannot += line.find("cannot be kept") != std::string::npos;
-        EXPECT_EQ(cannot, 1) << ::testing::PrintToString(log.Lines());
+        EXPECT_EQ(LinesWith(log, "cannot be kept"), 1) << ::testing::PrintToString(log.Lines());
     }
 }
 
