@@ -612,8 +612,9 @@ TEST(TrackAutoSave, SlowWritesTakeTurnsAndWriteTheNewestState)
         const auto starts = s.writer.Starts();
         ASSERT_GE(starts.size(), 5u);
         for (size_t i = 0; i < starts.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(starts[i].first - starts[i - 1].first, 1000u) << "write " << i;
+            }
             // the newest state finished by the time the write began
             const Shapes* newest = nullptr;
             for (const auto& [at, shapes] : s.scene.finished)
