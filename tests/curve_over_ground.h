@@ -31,3 +31,54 @@ CurveOverGround MeasureCurveOverGround(const TrackHost& host, const Height& heig
     }
     return out;
 }
+
+// The track's bed along the same curve: its top lies 45 under the curve and is
+// 130 wide. How high that top runs over the highest ground under it (sampled
+// every 10 units across it, square to the curve), every 10 units along.
+template <class Height>
+CurveOverGround MeasureBedOverGround(const TrackHost& host, const Height& height)
+{
+    CurveOverGround out;
+    std::vector<CVec3> curve;
+    Spline::Generate(curve, host.dots, 10, host.closed != 0);
+    for (size_t k = 1; k < curve.size(); ++k) {
+        const CVec3 a = curve[k - 1], b = curve[k];
+        const float planar = std::hypot(b.x - a.x, b.y - a.y);
+        if (!(planar > 1e-6f))
+            continue;
+        const float sx = -(b.y - a.y) / planar, sy = (b.x - a.x) / planar;
+        const int n = std::max(1, int(std::ceil(a.Distance(b) / 10.0f)));
+        for (int s = 0; s <= n; ++s) {
+            const CVec3 p = a + (b - a) * (float(s) / float(n));
+            float ground = -1e30f;
+            for (int j = 0; j <= 13; ++j) {
+                const float across = -65.0f + 10.0f * float(j);
+                ground = std::max(ground, height(p.x + sx * across, p.y + sy * across));
+            }
+            const float over = p.z - 45.0f - ground;
+            out.lowest = std::min(out.lowest, over);
+            out.highest = std::max(out.highest, over);
+        }
+    }
+    return out;
+}
+
+// A dot's height by the rule: the ground + 75, or higher where the ground rises
+// within the bed's half width (65) around it, so that the bed's top there is 15
+// over its highest point; never higher than that. `around` is the highest
+// ground the test finds within 65 (sampled finer than the code does).
+template <class Height>
+bool DotAtItsHeight(const CVec3& d, const Height& height, float* expected = nullptr)
+{
+    const float g = height(d.x, d.y);
+    float around = g;
+    for (int r = 5; r <= 65; r += 5)
+        for (int k = 0; k < 64; ++k) {
+            const float a = float(k) * 2.0f * float(M_PI) / 64.0f;
+            around = std::max(around, height(d.x + float(r) * std::cos(a), d.y + float(r) * std::sin(a)));
+        }
+    const float least = g + 75.0f, most = std::max(g + 75.0f, around + 45.0f + 15.0f);
+    if (expected)
+        *expected = most;
+    return d.z >= least - 0.5f && d.z <= most + 0.5f;
+}
