@@ -138,7 +138,7 @@ void BM_StrokeRelease(benchmark::State& state)
     const CTrackGround ground = Ground();
     auto at = [&ground](float x, float y) {
         CVec3 p(x, y, 0.0f);
-        ground.PlaceDot(p);
+        ground.PlaceOnGround(p);
         return p;
     };
     for (auto _ : state) {

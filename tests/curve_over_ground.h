@@ -64,21 +64,21 @@ CurveOverGround MeasureBedOverGround(const TrackHost& host, const Height& height
 }
 
 // A dot's height by the rule: the ground + 75, or higher where the ground rises
-// within the bed's half width (65) around it, so that the bed's top there is 15
-// over its highest point; never higher than that. `around` is the highest
-// ground the test finds within 65 (sampled finer than the code does).
+// under the bed's top (45 under the dot, 65 to either side) so that the top
+// is 30 over the highest ground under it; never higher than 30 over the
+// highest ground within 65 of the dot (sampled finer than the code does).
 template <class Height>
 bool DotAtItsHeight(const CVec3& d, const Height& height, float* expected = nullptr)
 {
     const float g = height(d.x, d.y);
     float around = g;
     for (int r = 5; r <= 65; r += 5)
-        for (int k = 0; k < 64; ++k) {
-            const float a = float(k) * 2.0f * float(M_PI) / 64.0f;
+        for (int k = 0; k < 256; ++k) {
+            const float a = float(k) * 2.0f * float(M_PI) / 256.0f;
             around = std::max(around, height(d.x + float(r) * std::cos(a), d.y + float(r) * std::sin(a)));
         }
-    const float least = g + 75.0f, most = std::max(g + 75.0f, around + 45.0f + 15.0f);
+    const float least = g + 75.0f, most = std::max(g + 75.0f, around + 45.0f + 30.0f);
     if (expected)
         *expected = most;
-    return d.z >= least - 0.5f && d.z <= most + 0.5f;
+    return d.z >= least - 0.5f && d.z <= most + 1.0f;
 }

@@ -102,9 +102,9 @@ std::vector<CVec3> HostCurve(const TrackHost& host)
     return curve;
 }
 
-int BuildFromCurve(TrackHost& host, const std::vector<CVec3>& curve)
+int BuildFromCurve(TrackHost& host, const std::vector<CVec3>& curve, const CTrackGround* ground)
 {
-    host.mesh.Build(curve, CTrackMesh::kTrackWidth);
+    host.mesh.Build(curve, CTrackMesh::kTrackWidth, ground);
     host.dirty = 0;
     host.oversized = 0;
     host.curveCache.clear();
@@ -113,9 +113,9 @@ int BuildFromCurve(TrackHost& host, const std::vector<CVec3>& curve)
 
 } // namespace
 
-int CSplineDotUtil::BuildHostMesh(TrackHost& host)
+int CSplineDotUtil::BuildHostMesh(TrackHost& host, const CTrackGround* ground)
 {
-    return BuildFromCurve(host, HostCurve(host));
+    return BuildFromCurve(host, HostCurve(host), ground);
 }
 
 void CSplineDotUtil::BuildDirtyMeshes()
@@ -154,7 +154,7 @@ int CSplineDotUtil::BuildWithinBudget(TrackHost& host, size_t& held) const
     // then by what it holds
     const size_t room = held < limit ? limit - held : 0;
     if (CTrackMesh::EstimateHeldBytes(curve, CTrackMesh::kTrackWidth) <= room) {
-        const int points = BuildFromCurve(host, curve);
+        const int points = BuildFromCurve(host, curve, &m_Ground);
         if (host.mesh.HeldBytes() <= room) {
             held += host.mesh.HeldBytes();
             return points;
@@ -376,7 +376,7 @@ bool CSplineDotUtil::DragPickedDot()
             return true;
     }
     d[j] = m_Cursor;
-    m_Ground.PlaceDot(d[j]);
+    m_Ground.PlaceDot(d[j], d, j, h.closed != 0);
     m_DotDragged = true;
     m_PickedDot = d[j];
     MarkEdited(h);
@@ -552,7 +552,7 @@ void CSplineDotUtil::ExtendStroke()
             for (int i = 1; i <= k; ++i) {
                 const float step = float(i) * spacing;
                 live.emplace_back(L.x + ux * step, L.y + uy * step, L.z + (float(i) / float(k)) * (m_Cursor.z - L.z));
-                m_Ground.PlaceDot(live.back());
+                m_Ground.PlaceOnGround(live.back());
             }
         }
     }

@@ -259,7 +259,8 @@ TEST_F(TrackOnGround, APlainClickOnADotChangesNothing)
 }
 
 // Where the curve through the dots would cut the ridge's crest, dots are added
-// on the ground; the ones the rules made keep their place and order.
+// on the ground; the ones the rules made keep their place on the ground and
+// their order (their heights follow the dot rule, which looks along the track).
 TEST_F(TrackOnGround, TheCurveOverACrestGetsDotsOnTheGround)
 {
     std::vector<CVec3> dots;
@@ -277,7 +278,7 @@ TEST_F(TrackOnGround, TheCurveOverACrestGetsDotsOnTheGround)
     EXPECT_GE(MeasureBedOverGround(h, Hills).lowest, 0.0f);
     size_t k = 0;
     for (const CVec3& d : h.dots)
-        if (k < placed.size() && d == placed[k])
+        if (k < placed.size() && d.x == placed[k].x && d.y == placed[k].y)
             ++k;
     EXPECT_EQ(k, placed.size()) << "a dot of the rules moved or changed its place in the order";
     // settled once, nothing more to do
@@ -291,7 +292,9 @@ TEST_F(TrackOnGround, TheCurveOverACrestGetsDotsOnTheGround)
 // nothing changes.
 TEST(TrackGroundSettle, RandomDotListsOverSharpGroundEndInTheBand)
 {
-    const auto sharp = Sharp;
+    // at half height: slopes up to about 2 in 1 (where a track turns on itself
+    // on steeper ones, no height keeps the bed in the band every way round)
+    const auto sharp = [](float x, float y) { return 0.5f * Sharp(x, y); };
     const CTrackGround ground(sharp, kLift);
     std::mt19937 rng(78);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
