@@ -183,6 +183,21 @@ std::array<CVec3, 3> CTrackGround::Along(const std::vector<CVec3>& dots, size_t 
 bool CTrackGround::PlaceDot(CVec3& dot, const std::vector<CVec3>& dots, size_t i, bool closed) const
 {
     const std::array<CVec3, 3> along = Along(dots, i, closed);
+    if (!closed && (i == 0 || i + 1 >= dots.size())) {
+        // an open host's end may be another's start: every way round, as long
+        // as the bed's top stays in the band along the track
+        const CVec3 before = dot;
+        if (!PlaceDot(dot, nullptr, 0))
+            return false;
+        const float length = std::hypot(along[0].x, along[0].y);
+        if (length > 1e-6f && std::isfinite(length)) {
+            const float across = HighestAcross(dot, -along[0].y / length, along[0].x / length);
+            const float most = across + kBedDepth + kHighest - kDotMargin;
+            if (dot.z > most)
+                dot.z = std::max(most, std::max(HeightAt(dot.x, dot.y) + m_Lift, across + kBedDepth + kDotMargin));
+        }
+        return !(dot == before);
+    }
     // where the track turns sharply its curve runs every way round the dot
     const CVec3 &in = along[1], &out = along[2];
     const float turn = in.x * out.x + in.y * out.y;

@@ -59,7 +59,10 @@ public:
     // over no ground.
     bool PlaceDot(CVec3& dot, const CVec3* along, size_t count) const;
     // PlaceDot for dot i of the list (`dot`, where it is to go): along the chord
-    // of its neighbours and the chords to either of them.
+    // of its neighbours and the chords to either of them; every way round where
+    // the track turns sharply, and at an open list's ends (where another host
+    // may join it), there no higher than keeps the bed's top kDotMargin under
+    // the band's top along the track.
     bool PlaceDot(CVec3& dot, const std::vector<CVec3>& dots, size_t i, bool closed) const;
     // Puts every dot by PlaceDot; true when one moved.
     bool PlaceDots(std::vector<CVec3>& dots, bool closed = false) const;

@@ -430,6 +430,9 @@ TEST(TrackOnRelief, TheBedStandsOnTheGroundAndItsSidesReachIt)
         {"along a side slope of 1 in 3", [](float x, float y) { return 500.0f + y / 3.0f + 40.0f * std::sin(x / 700.0f); }},
         {"along a side slope of 1 in 2", [](float x, float y) { return 500.0f + y / 2.0f + 40.0f * std::sin(x / 700.0f); }},
         {"along a side slope of 1 in 1", [](float x, float y) { return 500.0f - y + 40.0f * std::sin(x / 700.0f); }},
+        {"along a side slope of 2 in 1", [](float x, float y) { return 500.0f + 2.0f * y + 40.0f * std::sin(x / 700.0f); }},
+        {"along a side slope of 4 in 1", [](float x, float y) { return 500.0f - 4.0f * y + 40.0f * std::sin(x / 700.0f); }},
+        {"along a side slope of 10 in 1", [](float x, float y) { return 500.0f + 10.0f * y + 40.0f * std::sin(x / 700.0f); }},
         {"across a crest", [](float x, float) { return 900.0f - (x - 130.0f) * (x - 130.0f) / 2000.0f; }},
         {"along a valley floor", [](float x, float y) { return 300.0f + 0.6f * std::fabs(y) + 30.0f * std::sin(x / 500.0f); }},
     };
