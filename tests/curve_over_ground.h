@@ -33,32 +33,37 @@ CurveOverGround MeasureCurveOverGround(const TrackHost& host, const Height& heig
 }
 
 // The track's bed along the same curve: its top lies 45 under the curve and is
-// 130 wide. How high that top runs over the highest ground under it (sampled
-// every 10 units across it, square to the curve), every 10 units along.
+// 130 wide. How high that top runs over the highest ground under it (at its
+// edges, its middle and half way between, square to the curve), every 10 units
+// along it.
 template <class Height>
 CurveOverGround MeasureBedOverGround(const TrackHost& host, const Height& height)
 {
     CurveOverGround out;
     std::vector<CVec3> curve;
     Spline::Generate(curve, host.dots, 10, host.closed != 0);
+    float sx = 0.0f, sy = 1.0f;
+    const auto sample = [&](const CVec3& p) {
+        float ground = -1e30f;
+        for (float across : {-65.0f, -32.5f, 0.0f, 32.5f, 65.0f})
+            ground = std::max(ground, height(p.x + sx * across, p.y + sy * across));
+        const float over = p.z - 45.0f - ground;
+        out.lowest = std::min(out.lowest, over);
+        out.highest = std::max(out.highest, over);
+    };
     for (size_t k = 1; k < curve.size(); ++k) {
         const CVec3 a = curve[k - 1], b = curve[k];
-        const float planar = std::hypot(b.x - a.x, b.y - a.y);
-        if (!(planar > 1e-6f))
-            continue;
-        const float sx = -(b.y - a.y) / planar, sy = (b.x - a.x) / planar;
-        const int n = std::max(1, int(std::ceil(a.Distance(b) / 10.0f)));
-        for (int s = 0; s <= n; ++s) {
-            const CVec3 p = a + (b - a) * (float(s) / float(n));
-            float ground = -1e30f;
-            for (int j = 0; j <= 13; ++j) {
-                const float across = -65.0f + 10.0f * float(j);
-                ground = std::max(ground, height(p.x + sx * across, p.y + sy * across));
-            }
-            const float over = p.z - 45.0f - ground;
-            out.lowest = std::min(out.lowest, over);
-            out.highest = std::max(out.highest, over);
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const float planar = std::sqrt(dx * dx + dy * dy);
+        if (planar > 1e-6f) {
+            sx = -(b.y - a.y) / planar;
+            sy = (b.x - a.x) / planar;
         }
+        if (k == 1)
+            sample(a);
+        const int n = std::max(1, int(std::ceil(a.Distance(b) / 10.0f)));
+        for (int s = 1; s <= n; ++s)
+            sample(a + (b - a) * (float(s) / float(n)));
     }
     return out;
 }

@@ -13,10 +13,10 @@ namespace {
 constexpr int kPerInterval = 10;      // curve points an interval, as meshes and riders make it
 constexpr double kBudgetSpan = 100.0; // of a host's length, for one more dot it may get
 constexpr size_t kBudgetBase = 64;
-constexpr int kAcross = 14;           // ground samples across the bed's top, kSampleStep apart
+constexpr int kAcross = 5;            // ground samples across the bed's top: its edges, middle and quarters
 constexpr float kMostSteps = float(1 << 20); // samples of one curve segment (only a damaged file's are longer)
 constexpr int kMostSweeps = 64;
-static_assert(2.0f * CTrackGround::kBedHalf == float(kAcross - 1) * CTrackGround::kSampleStep);
+constexpr float kAcrossStep = 2.0f * CTrackGround::kBedHalf / float(kAcross - 1);
 
 // What Settle does with an interval in its next sweep.
 enum Mark : uint8_t { kFine, kSuspect, kHalve };
@@ -66,10 +66,11 @@ void IntervalCurve(const std::vector<CVec3>& dots, bool closed, size_t i, CVec3A
     out.assign(curve.begin() + std::ptrdiff_t(at), curve.begin() + std::ptrdiff_t(at + kPerInterval + 1));
 }
 
-// Walks the polyline of `count` points every kSampleStep, each segment from its
-// start to its end, calling visit(point, arc, sx, sy) with the arc length so far
-// and the segment's unit side vector on the ground (the last one that has a
-// direction); visit returns false to stop. Returns the length walked.
+// Walks the polyline of `count` points every kSampleStep (its first point, then
+// each segment's points after its start), calling visit(point, arc, sx, sy)
+// with the arc length so far and the segment's unit side vector on the ground
+// (the last one that has a direction); visit returns false to stop. Returns the
+// length walked.
 template <class Visit>
 float WalkCurve(const CVec3* points, size_t count, Visit&& visit)
 {
@@ -78,14 +79,17 @@ float WalkCurve(const CVec3* points, size_t count, Visit&& visit)
     for (size_t k = 1; k < count; ++k) {
         const CVec3 a = points[k - 1], b = points[k];
         const float length = a.Distance(b);
-        const float planar = std::hypot(b.x - a.x, b.y - a.y);
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const float planar = std::sqrt(dx * dx + dy * dy);
         if (planar > 1e-6f && std::isfinite(planar)) {
-            sx = -(b.y - a.y) / planar;
-            sy = (b.x - a.x) / planar;
+            sx = -dy / planar;
+            sy = dx / planar;
         }
+        if (k == 1 && !visit(a, 0.0f, sx, sy))
+            return arc;
         const int steps =
             std::isfinite(length) ? int(std::clamp(std::ceil(length / CTrackGround::kSampleStep), 1.0f, kMostSteps)) : 1;
-        for (int s = 0; s <= steps; ++s) {
+        for (int s = 1; s <= steps; ++s) {
             const float f = float(s) / float(steps);
             if (!visit(a + (b - a) * f, arc + length * f, sx, sy))
                 return arc;
@@ -107,7 +111,11 @@ CVec3 PointAt(const CVec3Array& points, float arc)
     return points.back();
 }
 
-float Planar(const CVec3& a, const CVec3& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+float Planar(const CVec3& a, const CVec3& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 // True when p lies over the middle half of the chord from a to b, no further
 // from it than half its length (on the ground plane).
@@ -134,7 +142,7 @@ float CTrackGround::HighestAcross(const CVec3& p, float sx, float sy) const
 {
     float highest = std::numeric_limits<float>::quiet_NaN();
     for (int j = 0; j < kAcross; ++j) {
-        const float across = -kBedHalf + kSampleStep * float(j);
+        const float across = -kBedHalf + kAcrossStep * float(j);
         const float h = HeightAt(p.x + sx * across, p.y + sy * across);
         if (h > highest || !(highest == highest))
             highest = h;
@@ -189,7 +197,7 @@ bool CTrackGround::PlaceDot(CVec3& dot, const std::vector<CVec3>& dots, size_t i
         const CVec3 before = dot;
         if (!PlaceDot(dot, nullptr, 0))
             return false;
-        const float length = std::hypot(along[0].x, along[0].y);
+        const float length = Planar(CVec3(), along[0]);
         if (length > 1e-6f && std::isfinite(length)) {
             const float across = HighestAcross(dot, -along[0].y / length, along[0].x / length);
             const float most = across + kBedDepth + kHighest - kDotMargin;
@@ -200,10 +208,11 @@ bool CTrackGround::PlaceDot(CVec3& dot, const std::vector<CVec3>& dots, size_t i
     }
     // where the track turns sharply its curve runs every way round the dot
     const CVec3 &in = along[1], &out = along[2];
-    const float turn = in.x * out.x + in.y * out.y;
-    if (turn < 0.7f * std::hypot(in.x, in.y) * std::hypot(out.x, out.y))
+    const float turn = in.x * out.x + in.y * out.y, lengths = Planar(CVec3(), in) * Planar(CVec3(), out);
+    if (turn < 0.7f * lengths)
         return PlaceDot(dot, nullptr, 0);
-    return PlaceDot(dot, along.data(), along.size());
+    // where it runs (nearly) straight on, the chord alone
+    return PlaceDot(dot, along.data(), turn > 0.999f * lengths ? 1 : along.size());
 }
 
 bool CTrackGround::PlaceDot(CVec3& dot, const CVec3* along, size_t count) const
@@ -214,7 +223,7 @@ bool CTrackGround::PlaceDot(CVec3& dot, const CVec3* along, size_t count) const
     float z = h + m_Lift;
     float highest = std::numeric_limits<float>::quiet_NaN();
     for (size_t k = 0; k < count; ++k) {
-        const float length = std::hypot(along[k].x, along[k].y);
+        const float length = Planar(CVec3(), along[k]);
         if (!(length > 1e-6f) || !std::isfinite(length))
             continue;
         const float g = HighestAcross(dot, -along[k].y / length, along[k].x / length);

@@ -31,7 +31,7 @@ public:
     static constexpr float kBedHalf = 65.0f;    // half the bed's top width
     static constexpr float kHighest = 155.0f;   // most height of the bed's top over the highest ground under it
     static constexpr float kDotMargin = 30.0f;  // the bed's top at a dot over the highest ground around it, at least
-    static constexpr float kSampleStep = 10.0f; // along the curve, and across the bed's top
+    static constexpr float kSampleStep = 10.0f; // along the curve
     static constexpr float kShortest = 16.0f;   // an interval this short (on the ground) is not split
     static constexpr float kEvenSpacing = 192.0f; // a long interval out of the band gets dots this far apart
     static constexpr size_t kMostAdded = 32768; // dots one host may gain in one settling
@@ -44,7 +44,8 @@ public:
     // The ground's height under (x, y); NaN where there is none.
     float HeightAt(float x, float y) const;
     // The highest ground under the bed's top at p, across it along the unit
-    // side vector (sx, sy); NaN where there is none.
+    // side vector (sx, sy): at its edges, its middle and half way between;
+    // NaN where there is none.
     float HighestAcross(const CVec3& p, float sx, float sy) const;
     // The highest ground within kBedHalf of (x, y) (sampled); NaN over none.
     float HighestAround(float x, float y) const;
