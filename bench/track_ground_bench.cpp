@@ -60,10 +60,9 @@ std::vector<CVec3> Winding(int count, float y0 = -44000.0f)
     return dots;
 }
 
-void BM_SettleHost(benchmark::State& state)
+// Settles a copy of the dots each iteration; returns the dots added.
+size_t TimeSettle(benchmark::State& state, const CTrackGround& ground, const std::vector<CVec3>& dots)
 {
-    const CTrackGround ground = Ground();
-    const std::vector<CVec3> dots = Winding(int(state.range(0)));
     size_t added = 0;
     for (auto _ : state) {
         std::vector<CVec3> d = dots;
@@ -71,6 +70,14 @@ void BM_SettleHost(benchmark::State& state)
         added = d.size() - dots.size();
         benchmark::DoNotOptimize(d.data());
     }
+    return added;
+}
+
+void BM_SettleHost(benchmark::State& state)
+{
+    const CTrackGround ground = Ground();
+    const std::vector<CVec3> dots = Winding(int(state.range(0)));
+    const size_t added = TimeSettle(state, ground, dots);
     std::vector<CVec3> settled = dots;
     ground.Settle(settled, false);
     const CurveClearance c = ground.Measure(settled, false);
@@ -127,13 +134,7 @@ void BM_SettleJumps(benchmark::State& state)
         ground.Settle(settled, false);
         dots = Winding(int(settled.size()));
     }
-    size_t added = 0;
-    for (auto _ : state) {
-        std::vector<CVec3> d = dots;
-        ground.Settle(d, false);
-        added = d.size() - dots.size();
-        benchmark::DoNotOptimize(d.data());
-    }
+    const size_t added = TimeSettle(state, ground, dots);
     state.counters["dots"] = double(dots.size());
     state.counters["dots_added"] = double(added);
 }
