@@ -30,7 +30,7 @@ public:
     static constexpr float kBedDepth = 45.0f;   // the bed's top under the curve
     static constexpr float kBedHalf = 65.0f;    // half the bed's top width
     static constexpr float kHighest = 155.0f;   // most height of the bed's top over the highest ground under it
-    static constexpr float kDotMargin = 30.0f;  // the bed's top at a dot over the highest ground around it, at least
+    static constexpr float kDotMargin = 30.0f;  // the bed's top at a dot over the highest ground under it, at least
     static constexpr float kSampleStep = 10.0f; // along the curve
     static constexpr float kShortest = 16.0f;   // an interval this short (on the ground) is not split
     static constexpr float kEvenSpacing = 192.0f; // a long interval out of the band gets dots this far apart
@@ -60,8 +60,9 @@ public:
     // over no ground.
     bool PlaceDot(CVec3& dot, const CVec3* along, size_t count) const;
     // PlaceDot for dot i of the list (`dot`, where it is to go): along the chord
-    // of its neighbours and the chords to either of them; every way round where
-    // the track turns sharply, and at an open list's ends (where another host
+    // of its neighbours and the chords to either of them (the chord alone where
+    // it runs straight on); every way round where the track turns sharply, and
+    // at an open list's ends (where another host
     // may join it), there no higher than keeps the bed's top kDotMargin under
     // the band's top along the track.
     bool PlaceDot(CVec3& dot, const std::vector<CVec3>& dots, size_t i, bool closed) const;
