@@ -2,6 +2,8 @@
 // model, then "OnImage" in all three scripts, each block under the Lua lock, with
 // the program's own scripts against a scene that only records the calls. The
 // frame budget at 60 frames per second is 16.7 ms.
+// The debugger's line hook: the cost of one line event while breakpoints are
+// set (none of them reached), against the same loop with the hook off.
 #include <benchmark/benchmark.h>
 
 #include "app/script/LuaLock.h"
@@ -11,8 +13,11 @@
 #include "foundation/core/Versions.h"
 #include "platform/Speech.h"
 
+#include <lua.hpp>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 #include <vector>
 
@@ -94,5 +99,84 @@ void BM_FrameEvents(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_FrameEvents)->Arg(0)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// A loop whose body has a blank line and a comment, and a function never called
+// (ns_per_line_event: the time of a call over its line events)
+// that holds the breakpoints (on code lines and on lines without code).
+const char* kLoopScript =
+    "function OnImage(a, b, index)\n"  // 0
+    "  local x = 0\n"                  // 1
+    "  for i = 1, 20000 do\n"          // 2
+    "    x = x + i\n"                  // 3
+    "\n"                               // 4
+    "    -- a comment\n"               // 5
+    "    x = x - 1\n"                  // 6
+    "  end\n"                          // 7
+    "  return x\n"                     // 8
+    "end\n"                            // 9
+    "function Never()\n"               // 10
+    "  while true do\n"                // 11
+    "    y = 1\n"                      // 12
+    "\n"                               // 13
+    "  end\n"                          // 14
+    "end\n";                           // 15
+
+// Line events of one OnImage call, counted by a hook of its own.
+int64_t LineEventsPerCall()
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_dostring(L, kLoopScript);
+    static int64_t events;
+    events = 0;
+    lua_sethook(L, [](lua_State*, lua_Debug*) { ++events; }, LUA_MASKLINE, 0);
+    lua_getglobal(L, "OnImage");
+    lua_pushinteger(L, 0);
+    lua_pushinteger(L, 0);
+    lua_pushinteger(L, 0);
+    lua_call(L, 3, 0);
+    lua_close(L);
+    return events;
+}
+
+// range(0): 1 with the breakpoints set (the hook on), 0 without (the hook off)
+void BM_LineHook(benchmark::State& state)
+{
+    char tmpl[] = "/tmp/qm_line_hook_bench_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const auto old = std::filesystem::current_path();
+    std::filesystem::create_directories(dir + "/Lua");
+    std::filesystem::current_path(dir);
+    std::ofstream(kSceneScriptPaths[0], std::ios::binary) << kLoopScript;
+    {
+        Scene scene;
+        CLuaScript script;
+        script.Create(kScriptEventPrefix, &scene, 0);
+        if (!script.Host(kSceneScriptPaths[0]) || !script.Compile()) {
+            state.SkipWithError("the script did not run");
+        } else {
+            const DebugLinkPtr link = script.GetLink();
+            link->SetPoster([](std::function<void()> fn) {
+                fn();
+                return true;
+            });
+            link->OpenEditor([] {});
+            script.AttachDebugger(true);
+            link->SetBreakpoints(state.range(0) ? std::vector<int>{10, 11, 12, 13, 14} : std::vector<int>{});
+            link->Report(link->IsDebugging());
+            for (auto _ : state)
+                benchmark::DoNotOptimize(script.OnImage(0, 0, 0));
+            state.counters["ns_per_line_event"] =
+                benchmark::Counter(double(LineEventsPerCall()) * 1e-9,
+                                   benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+            link->Close();
+        }
+        script.Close();
+        script.CProcessData::Close();
+    }
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LineHook)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

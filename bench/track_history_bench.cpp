@@ -327,7 +327,7 @@ void BM_SaveWrite(benchmark::State& state)
     const TrackSaveJob job = set.MakeSaveJob();
     CTrackSaveTarget target;
     for (auto _ : state)
-        target.Write(job, true);
+        target.Write(job, CTrackSaveTarget::Kind::AfterChange);
     state.counters["file_KB"] = double(job.bytes.size()) / 1024.0;
 }
 BENCHMARK(BM_SaveWrite)->Unit(benchmark::kMillisecond)->Iterations(10);

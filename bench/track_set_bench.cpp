@@ -3,7 +3,9 @@
 // about 4x (within 5x). A host of 60 000 dots is past the budget: its load should
 // cost about what reading its dots costs. Counters: the memory the meshes hold
 // and the process's peak so far (run one case per process, --benchmark_filter,
-// for a peak of that case alone).
+// for a peak of that case alone). And the chain at load alone (joining, turning
+// and snapping the hosts, as a load does before it builds the meshes) on a set
+// of 60 000 dots: 300 winding hosts of 200 dots, shuffled, half of them backwards.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -89,5 +91,33 @@ BENCHMARK(BM_LoadManyShortHosts)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillis
 void BM_LoadOneLongHost(benchmark::State& state) { Load(state, OneLongHost(int(state.range(0)))); }
 BENCHMARK(BM_LoadOneLongHost)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadOneLongHost)->Name("BM_LoadHostPastTheBudget")->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The chain at load: each iteration chains a fresh copy of the hosts as read.
+void BM_ChainAtLoad(benchmark::State& state)
+{
+    CVersions::EnableLog(false);
+    std::vector<TrackHost> read(300);
+    for (size_t h = 0; h < read.size(); ++h)
+        for (int i = 0; i < 200; ++i) {
+            const float t = float(h * 210 + size_t(i));
+            read[h].dots.emplace_back(150.0f * t, 900.0f * std::sin(t * 0.012f), 40.0f * std::sin(t * 0.05f));
+        }
+    std::mt19937 rng(11);
+    std::shuffle(read.begin(), read.end(), rng);
+    for (size_t h = 0; h < read.size(); h += 2)
+        std::reverse(read[h].dots.begin(), read[h].dots.end());
+    for (auto _ : state) {
+        state.PauseTiming();
+        CSplineDotUtil set;
+        set.m_Hosts.resize(read.size());
+        for (size_t h = 0; h < read.size(); ++h)
+            set.m_Hosts[h].dots = read[h].dots;
+        state.ResumeTiming();
+        set.ChainHosts();
+        benchmark::DoNotOptimize(set.m_Hosts.data());
+    }
+    state.counters["dots"] = 60000;
+}
+BENCHMARK(BM_ChainAtLoad)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 // Collects the log lines written while it lives (tests only).
 #include "platform/LogSink.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     }
 
 private:
-    mutable std::mutex m_mutex;
+    // On the heap: a lock of a test's stack frame and one of the next test's at
+    // the same address would look like one lock to the thread sanitizer.
+    std::unique_ptr<std::mutex> m_lock = std::make_unique<std::mutex>();
+    std::mutex& m_mutex = *m_lock;
     std::vector<std::string> m_lines;
 };

@@ -142,7 +142,7 @@ TrackSaveJob CSplineDot::MakeSaveJob(bool finished) const
     }
     job.folders = {platform::ResolvePath("User"), platform::ResolvePath("User//" + m_Name)};
     // made before this frame builds the meshes: written as the save at close finds them
-    job.bytes = finished && m_History.IsOpen() ? WriteTrackSet(m_History.Begun()) : WriteTrackSet(m_Hosts, finished);
+    job.bytes = finished && m_History.IsOpen() ? WriteTrackSet(m_History.Begun(), true) : WriteTrackSet(m_Hosts, finished);
     job.edited = m_Modified;
     job.damaged = m_LoadFailed;
     return job;
@@ -150,7 +150,7 @@ TrackSaveJob CSplineDot::MakeSaveJob(bool finished) const
 
 bool CSplineDot::SaveTrack()
 {
-    if (!m_SaveTarget->Write(MakeSaveJob(), false))
+    if (m_SaveTarget->Write(MakeSaveJob(), CTrackSaveTarget::Kind::AtClose) != CTrackSaveTarget::Outcome::File)
         return false;
     m_LoadFailed = false;
     return true;

@@ -82,6 +82,9 @@ public:
     void AddCornerDots(TrackHost& host);
     void ChainHosts();
     void SnapHosts();
+    // Moves (or turns and moves) an open host whose start lies near the end of
+    // the open host before it so that it starts there.
+    void SnapOnto(const TrackHost& prev, TrackHost& cur) const;
 
     // Makes the host's curve (10 points per dot interval), builds its mesh with the
     // track width (its bed's sides reaching down to the ground, when given),
@@ -179,7 +182,8 @@ public:
     // Reads the set's file; returns the number of hosts now held (0 when the file
     // cannot be opened, which keeps the hosts).
     int LoadTrack(const std::string& name);
-    // Writes all hosts; false (and one log line) when nothing was written.
+    // The save at close: writes all hosts, and from then on no save after a change
+    // writes this set; false (and one log line) when the file was not written.
     bool SaveTrack();
     // What SaveTrack writes, to be written later on any thread by SaveTarget. With
     // `finished`, the hosts as the last finished step left them: during a press,

@@ -17,6 +17,9 @@ constexpr double kRadToDegree = 57.29577951308232;
 
 bool IsNone(const CVec3& v) { return v == 0.0f; }
 
+// The vector as seen from above: the ground's rise and fall left out.
+CVec3 InPlan(const CVec3& v) { return CVec3(v.x, v.y, 0.0f); }
+
 // The user changed the host's dots: its mesh is built again, and weighed again.
 void MarkEdited(TrackHost& h)
 {
@@ -294,6 +297,7 @@ void CSplineDotUtil::BeginStroke()
 
 void CSplineDotUtil::UpdateBend()
 {
+    // the turn the user makes, measured in plan
     const size_t n = m_LiveDots.size();
     if (n == 0) {
         m_BendAngle = 0.0f;
@@ -301,13 +305,13 @@ void CSplineDotUtil::UpdateBend()
         return;
     }
     if (n >= 2) {
-        const CVec3 s = m_LiveDots[n - 1] - m_LiveDots[n - 2];
+        const CVec3 s = InPlan(m_LiveDots[n - 1] - m_LiveDots[n - 2]);
         if (IsNone(m_LastDir)) {
-            m_LastDir = s;
+            m_LastDir = m_LiveDots[n - 1] - m_LiveDots[n - 2];
             if (m_LastDir.Length() > kDirEpsilon)
                 m_LastDir.Normalize();
         }
-        const CVec3 c = m_Cursor - m_LiveDots[n - 1];
+        const CVec3 c = InPlan(m_Cursor - m_LiveDots[n - 1]);
         const float ls = s.Length(), lc = c.Length();
         if (ls > kDirEpsilon && lc > kDirEpsilon) {
             m_BendAngle = AngleDeg((s * (1.0f / ls)).Dot(c * (1.0f / lc)));
@@ -332,9 +336,10 @@ void CSplineDotUtil::UpdateBend()
     }
     if (m_StartDir.Length() > kDirEpsilon)
         m_StartDir.Normalize();
-    const CVec3 c = m_Cursor - m_LiveDots[0];
-    const float lc = c.Length();
-    m_BendAngle = lc > kDirEpsilon ? AngleDeg(m_StartDir.Dot(c * (1.0f / lc))) : 0.0f;
+    const CVec3 start = InPlan(m_StartDir);
+    const CVec3 c = InPlan(m_Cursor - m_LiveDots[0]);
+    const float ls = start.Length(), lc = c.Length();
+    m_BendAngle = ls > kDirEpsilon && lc > kDirEpsilon ? AngleDeg((start * (1.0f / ls)).Dot(c * (1.0f / lc))) : 0.0f;
     m_Bent = 0;
 }
 
@@ -760,17 +765,28 @@ void CSplineDotUtil::ChainHostsImpl(std::vector<size_t>* leftOver)
     auto isVisited = [&](size_t i) { return (visited[i / 32] >> (i % 32)) & 1u; };
     auto mark = [&](size_t i) { visited[i / 32] |= 1u << (i % 32); };
 
+    // The chain begins at the open end with the smallest x (the lowest host first,
+    // its first dot before its last), its host turned to begin there: a chain
+    // begins where it began when it was made, so a set loads as it was saved.
     size_t start = 0;
-    bool found = false;
+    bool found = false, startAtBack = false;
+    float startX = 0.0f;
     for (size_t i = 0; i < count; ++i) {
         const TrackHost& h = m_Hosts[i];
         if (h.closed || h.dots.empty())
             continue;
-        if (!found || h.dots.front().x < m_Hosts[start].dots.front().x) {
-            start = i;
-            found = true;
+        for (const bool back : {false, true}) {
+            const float x = back ? h.dots.back().x : h.dots.front().x;
+            if (!found || x < startX) {
+                start = i;
+                startAtBack = back;
+                startX = x;
+                found = true;
+            }
         }
     }
+    if (startAtBack)
+        std::reverse(m_Hosts[start].dots.begin(), m_Hosts[start].dots.end());
 
     std::vector<TrackHost> chain;
     chain.reserve(count);
@@ -806,6 +822,9 @@ void CSplineDotUtil::ChainHostsImpl(std::vector<size_t>* leftOver)
         newIndexOf[size_t(best)] = int(chain.size());
         chain.push_back(std::move(h));
         mark(size_t(best));
+        // snapped at once: the next join is sought from where this host now ends,
+        // as it is when the chain is made again from the saved set
+        SnapOnto(chain[chain.size() - 2], chain.back());
     }
     for (size_t i = 0; i < count; ++i) {
         if (isVisited(i))
@@ -832,44 +851,45 @@ void CSplineDotUtil::ChainHostsImpl(std::vector<size_t>* leftOver)
         if (!repicked)
             m_PickedHost = newIndexOf[size_t(oldPick)]; // keep naming the same host
     }
-    SnapHosts();
 }
 
 void CSplineDotUtil::SnapHosts()
 {
-    for (size_t i = 1; i < m_Hosts.size(); ++i) {
-        const TrackHost& prev = m_Hosts[i - 1];
-        TrackHost& cur = m_Hosts[i];
-        if (prev.closed || cur.closed || prev.dots.size() < 2 || cur.dots.size() < 2)
-            continue;
-        const CVec3 b = prev.dots.back();
-        const CVec3 g = b - cur.dots.front();
-        const float g2 = g.x * g.x + g.y * g.y;
-        if (g2 > kSnapReach * kSnapReach)
-            continue;
-        if (g2 <= kSnapMove * kSnapMove) {
-            for (CVec3& d : cur.dots)
-                d += g;
-        } else {
-            CVec3 A, B;
-            if (!LastDirection(prev.dots, A) || !FirstDirection(cur.dots, B))
-                continue; // no direction to compare
-            const float dot = std::clamp(A.Dot(B), -1.0f, 1.0f);
-            if (dot < CosRad(0.34906584f))
-                continue;
-            const float angle = std::acos(dot);
-            const float turn = (A.x * B.y - A.y * B.x) > 0.0f ? -angle : angle;
-            const float s = SinRad(turn), c = CosRad(turn);
-            const CVec3 pivot = cur.dots.front();
-            for (CVec3& d : cur.dots) {
-                const float dx = d.x - pivot.x, dy = d.y - pivot.y;
-                d.x = pivot.x + dx * c - dy * s + g.x;
-                d.y = pivot.y + dx * s + dy * c + g.y;
-                d.z += g.z;
-            }
+    for (size_t i = 1; i < m_Hosts.size(); ++i)
+        SnapOnto(m_Hosts[i - 1], m_Hosts[i]);
+}
+
+void CSplineDotUtil::SnapOnto(const TrackHost& prev, TrackHost& cur) const
+{
+    if (prev.closed || cur.closed || prev.dots.size() < 2 || cur.dots.size() < 2)
+        return;
+    const CVec3 b = prev.dots.back();
+    const CVec3 g = b - cur.dots.front();
+    const float g2 = g.x * g.x + g.y * g.y;
+    if (g2 > kSnapReach * kSnapReach)
+        return;
+    if (g2 <= kSnapMove * kSnapMove) {
+        for (CVec3& d : cur.dots)
+            d += g;
+    } else {
+        CVec3 A, B;
+        if (!LastDirection(prev.dots, A) || !FirstDirection(cur.dots, B))
+            return; // no direction to compare
+        const float dot = std::clamp(A.Dot(B), -1.0f, 1.0f);
+        if (dot < CosRad(0.34906584f))
+            return;
+        const float angle = std::acos(dot);
+        const float turn = (A.x * B.y - A.y * B.x) > 0.0f ? -angle : angle;
+        const float s = SinRad(turn), c = CosRad(turn);
+        const CVec3 pivot = cur.dots.front();
+        for (CVec3& d : cur.dots) {
+            const float dx = d.x - pivot.x, dy = d.y - pivot.y;
+            d.x = pivot.x + dx * c - dy * s + g.x;
+            d.y = pivot.y + dx * s + dy * c + g.y;
+            d.z += g.z;
         }
-        cur.dots.front() = b;
-        SettleHost(cur);
-        cur.dirty = 1;
     }
+    cur.dots.front() = b;
+    SettleHost(cur);
+    cur.dirty = 1;
 }

@@ -40,7 +40,9 @@ void CTrackHistory::Begin(const std::vector<TrackHost>& hosts)
     m_Open = true;
     m_Begun.resize(hosts.size());
     m_BegunHashes.resize(hosts.size());
+    m_BegunMarks.resize(hosts.size());
     for (size_t i = 0; i < hosts.size(); ++i) {
+        m_BegunMarks[i] = uint8_t((hosts[i].dirty ? 1 : 0) | (hosts[i].oversized ? 2 : 0));
         m_Begun[i].dots = hosts[i].dots;
         m_Begun[i].closed = hosts[i].closed;
         m_BegunHashes[i] = HashShape(hosts[i].dots, hosts[i].closed);
@@ -53,6 +55,8 @@ std::vector<TrackHost> CTrackHistory::Begun() const
     for (size_t i = 0; i < m_Begun.size(); ++i) {
         hosts[i].dots = m_Begun[i].dots;
         hosts[i].closed = m_Begun[i].closed;
+        hosts[i].dirty = m_BegunMarks[i] & 1;
+        hosts[i].oversized = (m_BegunMarks[i] >> 1) & 1;
     }
     return hosts;
 }
@@ -66,6 +70,7 @@ bool CTrackHistory::End(const std::vector<TrackHost>& hosts)
     std::vector<uint64_t> hb = std::move(m_BegunHashes);
     m_Begun.clear();
     m_BegunHashes.clear();
+    m_BegunMarks.clear();
     const size_t nb = before.size(), na = hosts.size();
 
     std::vector<uint64_t> ha(na);
@@ -231,4 +236,5 @@ void CTrackHistory::Clear()
     m_Open = false;
     m_Begun.clear();
     m_BegunHashes.clear();
+    m_BegunMarks.clear();
 }

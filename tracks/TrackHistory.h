@@ -22,7 +22,8 @@ public:
     // Starts an action on the hosts as they are; an open action is kept.
     void Begin(const std::vector<TrackHost>& hosts);
     bool IsOpen() const { return m_Open; }
-    // While an action is open: the hosts as Begin found them (dots and closed flag).
+    // While an action is open: the hosts as Begin found them (dots, closed flag,
+    // dirty and size marks; no mesh).
     std::vector<TrackHost> Begun() const;
     // Ends the open action: true when the hosts changed, which makes a step (and
     // drops the steps that could be redone).
@@ -76,4 +77,5 @@ private:
     bool m_Open = false;
     std::vector<Shape> m_Begun;
     std::vector<uint64_t> m_BegunHashes;
+    std::vector<uint8_t> m_BegunMarks; // dirty (bit 0) and oversized (bit 1) as Begin found them
 };

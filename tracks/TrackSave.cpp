@@ -38,15 +38,20 @@ std::string CTrackSaveTarget::Beside() const
     return m_beside;
 }
 
-bool CTrackSaveTarget::Write(const TrackSaveJob& job, bool onceEach)
+CTrackSaveTarget::Outcome CTrackSaveTarget::Write(const TrackSaveJob& job, Kind kind)
 {
     std::lock_guard lock(m_lock);
+    if (kind == Kind::AtClose)
+        m_closing = true;
+    else if (m_closing)
+        return Outcome::Nothing; // the close has the last word
     if (m_wrote && job.change < m_written)
-        return true; // a later save is on disk
+        return Outcome::File; // a later save is on disk
     Outcome outcome;
     std::vector<std::string> lines;
     {
         platform::LogHold hold;
+        m_keepFailure.clear();
         outcome = WriteLogged(job);
         lines = hold.Lines();
     }
@@ -54,15 +59,17 @@ bool CTrackSaveTarget::Write(const TrackSaveJob& job, bool onceEach)
     for (const std::string& line : lines)
         cause += line;
     const bool failed = outcome != Outcome::File;
-    if (!onceEach || !failed || cause != m_lastFailure)
+    if (kind == Kind::AtClose || !failed || cause != m_lastFailure)
         for (const std::string& line : lines)
-            platform::LogWrite(line);
+            if (m_keepFailure.empty() || line.find(m_keepFailure) == std::string::npos ||
+                m_keepFailures.insert(m_keepFailure).second)
+                platform::LogWrite(line);
     m_lastFailure = failed ? cause : std::string();
     if (outcome != Outcome::Nothing) {
         m_wrote = true;
         m_written = job.change;
     }
-    return outcome == Outcome::File;
+    return outcome;
 }
 
 CTrackSaveTarget::Outcome CTrackSaveTarget::WriteLogged(const TrackSaveJob& job)
@@ -115,8 +122,8 @@ bool CTrackSaveTarget::KeepDamaged(const std::string& path)
     if (platform::ReadWholeFile(path, bytes, platform::kDefaultReadCap, &why))
         kept = SaveBeside(path, ".damaged", bytes, why);
     if (kept.empty()) {
-        CVersions::Print(false, "CSplineDot::SaveTrack error: %s was damaged when loaded and cannot be kept (%s)\r\n",
-                         path.c_str(), why.c_str());
+        m_keepFailure = "CSplineDot::SaveTrack error: " + path + " was damaged when loaded and cannot be kept (" + why + ")";
+        CVersions::Print(false, "%s\r\n", m_keepFailure.c_str());
         return false;
     }
     m_kept = true;

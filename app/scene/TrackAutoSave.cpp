@@ -5,7 +5,11 @@
 
 #include <utility>
 
-CTrackAutoSave::CTrackAutoSave(Clock clock) : m_clock(clock ? std::move(clock) : Clock([] { return platform::NowMs(); }))
+CTrackAutoSave::CTrackAutoSave(Clock clock, Writer writer)
+    : m_clock(clock ? std::move(clock) : Clock([] { return platform::NowMs(); })),
+      m_writer(writer ? std::move(writer) : Writer([](CTrackSaveTarget& target, const TrackSaveJob& job) {
+          return target.Write(job, CTrackSaveTarget::Kind::AfterChange);
+      }))
 {
 }
 
@@ -19,7 +23,7 @@ CTrackAutoSave::~CTrackAutoSave()
 void CTrackAutoSave::Step(CSplineDot& set)
 {
     const uint64_t changes = set.ChangeCount();
-    if (changes == m_handed)
+    if (changes == m_handed && !m_retry)
         return;
     const uint64_t now = m_clock();
     if (m_handedAny && now - m_handedAt < kGapMs)
@@ -28,6 +32,7 @@ void CTrackAutoSave::Step(CSplineDot& set)
         std::lock_guard lock(m_lock);
         if (m_stop || m_busy || m_waiting)
             return; // one write at a time: the newest state goes when it ends
+        m_retry = false;
     }
     m_handed = changes;
     m_handedAt = now;
@@ -54,9 +59,12 @@ void CTrackAutoSave::Run()
         m_waiting.reset();
         const std::shared_ptr<CTrackSaveTarget> target = m_target;
         m_busy = true;
+        ++m_taken;
+        m_wake.notify_all(); // taken
         lock.unlock();
-        target->Write(job, true);
+        const bool wroteNothing = m_writer(*target, job) == CTrackSaveTarget::Outcome::Nothing;
         lock.lock();
+        m_retry = wroteNothing;
         m_busy = false;
         m_wake.notify_all();
     }
@@ -72,8 +80,21 @@ void CTrackAutoSave::Stop()
     m_wake.notify_all();
 }
 
+uint64_t CTrackAutoSave::WaitTaken()
+{
+    std::unique_lock lock(m_lock);
+    m_wake.wait(lock, [this] { return !m_waiting || m_stop; });
+    return m_taken;
+}
+
 void CTrackAutoSave::WaitIdle()
 {
     std::unique_lock lock(m_lock);
     m_wake.wait(lock, [this] { return !m_busy && (!m_waiting || m_stop); });
+}
+
+bool CTrackAutoSave::WaitIdle(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_lock);
+    return m_wake.wait_for(lock, limit, [this] { return !m_busy && (!m_waiting || m_stop); });
 }

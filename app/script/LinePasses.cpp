@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 extern "C" {
+#include <ldebug.h>
 #include <lobject.h>
 #include <lstate.h>
 }
@@ -9,23 +10,108 @@ extern "C" {
 #include <algorithm>
 #include <iterator>
 
+namespace {
+
+const char kThreadsKey = 0;  // its address keys the registry's table of threads
+
+// The running Lua function of ar and the index of the instruction about to run.
+const Proto* Running(lua_Debug* ar, int& pc)
+{
+    CallInfo* ci = ar ? ar->i_ci : nullptr;
+    if (!ci || !isLua(ci))
+        return nullptr;
+    const Proto* p = clLvalue(ci->func)->p;
+    pc = int(ci->u.l.savedpc - p->code) - 1;
+    return p->lineinfo && pc >= 0 && pc < p->sizecode ? p : nullptr;
+}
+
+// Puts L into the registry's table of threads (weak keys). May raise a memory
+// error, before anything of the caller changed.
+void RegisterThread(lua_State* L)
+{
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kThreadsKey) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &kThreadsKey);
+    }
+    lua_pushthread(L);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+CLinePasses::Pass& CLinePasses::CallOf(lua_State* L, const void* ci)
+{
+    if (ci == m_lastCall)
+        return *m_last;
+    auto it = m_calls.find(ci);
+    if (it == m_calls.end()) {
+        if (!m_threads.count(L)) {
+            RegisterThread(L);
+            m_threads.insert(L);
+        }
+        if (m_calls.size() >= m_dropAt)
+            DropEnded(L);
+        it = m_calls.emplace(ci, Pass{}).first;
+    }
+    m_lastCall = ci;
+    m_last = &it->second;
+    return it->second;
+}
+
+void CLinePasses::DropEnded(lua_State* L)
+{
+    if (!lua_checkstack(L, 3))
+        return;
+    // the calls on the chain of every thread that exists, by their thread
+    std::unordered_map<const void*, const lua_State*> running;
+    std::unordered_set<const lua_State*> threads;
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kThreadsKey) == LUA_TTABLE) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            lua_pop(L, 1);  // the key stays for the next step
+            lua_State* thread = lua_tothread(L, -1);
+            if (!thread)
+                continue;
+            threads.insert(thread);
+            for (const CallInfo* ci = thread->ci; ci && ci != &thread->base_ci; ci = ci->previous)
+                running.emplace(ci, thread);
+        }
+    }
+    lua_pop(L, 1);
+    for (auto it = m_calls.begin(); it != m_calls.end();) {
+        const auto call = running.find(it->first);
+        it = call == running.end() || call->second != it->second.L ? m_calls.erase(it) : std::next(it);
+    }
+    m_threads.swap(threads);
+    m_dropAt = std::max(kMinDrop, 2 * m_calls.size());
+    m_lastCall = nullptr;
+}
+
 bool CLinePasses::FirstInPass(lua_State* L, lua_Debug* ar)
 {
     CallInfo* ci = ar ? ar->i_ci : nullptr;
+    m_lineBefore = ar ? ar->currentline : 0;
     if (!L || !ci || !isLua(ci))
         return true;
     const Proto* p = clLvalue(ci->func)->p;
     const int line = ar->currentline;
     // Both point one past an instruction: the one about to run, the last one run.
     const Instruction* pc = ci->u.l.savedpc;
+    m_lineBefore = pc > p->code + 1 ? getfuncline(p, int(pc - p->code) - 2) : p->linedefined;
     const Instruction* old = L->oldpc;
     const bool started = pc == p->code + 1;
     const bool ranHere = old > p->code && old <= p->code + p->sizecode;
     const bool back = ranHere && pc <= old;
 
-    if (m_calls.size() >= kMaxCalls && !m_calls.count(ci))
-        m_calls.clear();
-    Pass& pass = m_calls[ci];
+    Pass& pass = CallOf(L, ci);
     if (started || back || !ranHere || pass.L != L || pass.proto != p) {
         pass.L = L;
         pass.proto = p;
@@ -47,10 +133,31 @@ bool CLinePasses::FirstInPass(lua_State* L, lua_Debug* ar)
 
 void CLinePasses::Forget(lua_State* L)
 {
+    m_lastCall = nullptr;
     if (!L) {
         m_calls.clear();
+        m_threads.clear();
+        m_dropAt = kMinDrop;
         return;
     }
     for (auto it = m_calls.begin(); it != m_calls.end();)
         it = it->second.L == L ? m_calls.erase(it) : std::next(it);
+}
+
+bool CLinePasses::LeadsHere(lua_Debug* ar, int line)
+{
+    int pc = 0;
+    const Proto* p = Running(ar, pc);
+    if (!p || line <= p->linedefined || line >= ar->currentline)
+        return false;
+    // no code of its own, and all code before this instruction above it
+    for (int i = 0; i < p->sizecode; ++i) {
+        const int at = getfuncline(p, i);
+        if (at == line || (i < pc && at > line))
+            return false;
+    }
+    for (int i = 0; i < p->sizep; ++i)
+        if (p->p[i]->linedefined <= line && line <= p->p[i]->lastlinedefined)
+            return false;
+    return true;
 }

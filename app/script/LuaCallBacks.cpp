@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -236,11 +237,19 @@ void CLuaCallBacks::LineHook(lua_State* L, lua_Debug* ar)
     if (platform::IsKeyHeld(platform::vkside::kLControl) && platform::IsKeyHeld(platform::vkside::kLShift) &&
         platform::IsKeyHeld('C'))
         luaL_error(L, "USER PRESS CTRL+SHIFT+C");
+    if (!firstInPass)
+        return;
+    // a breakpoint on the line, or on a line without code that leads to it
     const int line = ar->currentline - 1;
-    if (!firstInPass || (!script->HasBreakpoint(line) && !script->IsSingleStep()))
+    // (0-based, the lines after the line before this instruction's up to its own)
+    const int from = std::min(script->m_linePasses.LineBefore(), line);
+    int breakpoint = script->FirstBreakpoint(from, line);
+    while (breakpoint >= 0 && breakpoint < line && !CLinePasses::LeadsHere(ar, breakpoint + 1))
+        breakpoint = script->FirstBreakpoint(breakpoint + 1, line);
+    if (breakpoint < 0 && !script->IsSingleStep())
         return;
     CollectVariables(L, ar, script->m_varList);
-    script->ShowBreak(line, script->m_varList);
+    script->ShowBreak(line, script->m_varList, breakpoint);
     // the user may have switched the hook while the thread waited
     script->ApplyHookWish(L);
 }

@@ -56,7 +56,9 @@ public:
     // Ctrl + left Shift + C ends the running call with "USER PRESS CTRL+SHIFT+C";
     // at a breakpoint line or with line trace on, the variable lists are gathered
     // and the line is handed to the editor (which may stop the thread there),
-    // once per pass of the running function (see CLinePasses).
+    // once per pass of the running function (see CLinePasses). A breakpoint on a
+    // line without code of its own stops at the first code after it in its
+    // function, each time that code is reached.
     static void LineHook(lua_State* L, lua_Debug* ar);
     // The display text of the value at index: "nil", booleans "%d", numbers
     // "%0.6f" (an integer of its exact value), strings as they are,

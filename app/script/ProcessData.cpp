@@ -116,11 +116,16 @@ bool CProcessData::HasBreakpoint(int line) const
     return m_link && m_link->HasBreakpoint(line);
 }
 
-CDebugLink::StopResult CProcessData::ShowBreak(int line, const std::vector<std::string>& list)
+int CProcessData::FirstBreakpoint(int from, int to) const
+{
+    return m_link ? m_link->FirstBreakpoint(from, to) : -1;
+}
+
+CDebugLink::StopResult CProcessData::ShowBreak(int line, const std::vector<std::string>& list, int breakpoint)
 {
     if (!m_link)
         return CDebugLink::StopResult::Closed;
-    return m_link->ShowBreak(line, list);
+    return m_link->ShowBreak(line, list, breakpoint);
 }
 
 void CProcessData::ShowLine(int line)

@@ -56,9 +56,12 @@ public:
     bool IsDebugging() const;
     bool IsSingleStep() const;
     bool HasBreakpoint(int line) const;
+    // The first breakpoint line from `from` to `to`, or -1.
+    int FirstBreakpoint(int from, int to) const;
     // Hands the line (0-based) and the variable list to the editor; at a
-    // breakpoint waits until the user continues or the editor closes.
-    CDebugLink::StopResult ShowBreak(int line, const std::vector<std::string>& list);
+    // breakpoint (on the line, or on the line `breakpoint` without code that
+    // leads to it) waits until the user continues or the editor closes.
+    CDebugLink::StopResult ShowBreak(int line, const std::vector<std::string>& list, int breakpoint = -1);
     void ShowLine(int line);
     void ShowError(int line, const std::string& text);
     // Asks the open editor to close (it may ask to save first).

@@ -113,7 +113,8 @@ public:
     // longer than kMaxSearchDefault characters is not taken: "" instead.
     void GetSearchDefaults(std::string& clipboard, std::string& find) const;
     static constexpr int kMaxSearchDefault = 256;
-    // The dialog's find field is the last search's text where nothing was taken.
+    // The dialog's find field is the last search's text where nothing was taken;
+    // its Match case and Whole word are the last search's.
     void OpenFindReplace(bool replace);
     void OnFindReplace(const CFindReplaceDialog::Request& request);
     // F3 and Shift+F3: the next or previous hit of the last search made in any

@@ -248,8 +248,12 @@ void CLuaEditor::OpenFindReplace(bool replace)
     GetSearchDefaults(clipboard, find);
     if (find.empty() && LastSearch())
         find = LastSearch()->text;
-    const unsigned flags = CFindReplaceDialog::kHideUpDown | CFindReplaceDialog::kDown | CFindReplaceDialog::kFindNext |
-                           (replace ? CFindReplaceDialog::kReplace | CFindReplaceDialog::kReplaceAll : 0);
+    unsigned flags = CFindReplaceDialog::kHideUpDown | CFindReplaceDialog::kDown | CFindReplaceDialog::kFindNext |
+                     (replace ? CFindReplaceDialog::kReplace | CFindReplaceDialog::kReplaceAll : 0);
+    if (LastSearch()) {  // the options F3 uses, in every editor
+        flags |= LastSearch()->matchCase ? CFindReplaceDialog::kMatchCase : 0;
+        flags |= LastSearch()->wholeWord ? CFindReplaceDialog::kWholeWord : 0;
+    }
     m_pFindDlg = new CFindReplaceDialog(replace, flags, find, clipboard, this,
                                         [this](const CFindReplaceDialog::Request& r) { OnFindReplace(r); });
     m_pFindDlg->show();

@@ -196,6 +196,15 @@ bool CDebugLink::HasBreakpoint(int line) const
            std::binary_search(m_breakpoints.begin(), m_breakpoints.end(), line);
 }
 
+int CDebugLink::FirstBreakpoint(int from, int to) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_open.load(std::memory_order_relaxed))
+        return -1;
+    const auto it = std::lower_bound(m_breakpoints.begin(), m_breakpoints.end(), from);
+    return it != m_breakpoints.end() && *it <= to ? *it : -1;
+}
+
 uint64_t CDebugLink::PostCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -215,12 +224,13 @@ void CDebugLink::DeliverShow()
     onShow();
 }
 
-CDebugLink::StopResult CDebugLink::ShowBreak(int line, std::vector<std::string> vars)
+CDebugLink::StopResult CDebugLink::ShowBreak(int line, std::vector<std::string> vars, int breakpoint)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_open.load(std::memory_order_relaxed))
         return StopResult::Closed;
-    const bool stop = std::binary_search(m_breakpoints.begin(), m_breakpoints.end(), line);
+    const bool stop = std::binary_search(m_breakpoints.begin(), m_breakpoints.end(), line) ||
+                      (breakpoint >= 0 && std::binary_search(m_breakpoints.begin(), m_breakpoints.end(), breakpoint));
     if (!stop && !m_singleStep)
         return StopResult::Shown;
     if (m_varTrace) {

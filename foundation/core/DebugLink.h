@@ -88,9 +88,13 @@ public:
     bool IsSingleStep() const;
     bool IsVarTrace() const;
     bool HasBreakpoint(int line) const;
+    // The first breakpoint line from `from` to `to`, or -1.
+    int FirstBreakpoint(int from, int to) const;
     // Hands the line to the editor when it holds a breakpoint or line trace is on,
-    // and at a breakpoint waits until the editor continues or closes.
-    StopResult ShowBreak(int line, std::vector<std::string> vars);
+    // and at a breakpoint waits until the editor continues or closes. A
+    // breakpoint on the line `breakpoint` (one without code that leads to this
+    // line) stops here as well.
+    StopResult ShowBreak(int line, std::vector<std::string> vars, int breakpoint = -1);
 
     // The line hook the editor last asked for, applied by the render thread itself.
     void SetHookWish(bool on) { m_hookWish.store(on, std::memory_order_release); }

@@ -275,6 +275,38 @@ TEST_F(SceneTrackGround, RandomStrokesOverThePeakLieOnTheGround)
     std::printf("curve over the ground: lowest %.1f, highest %.1f\n", double(s_lowest), double(s_highest));
 }
 
+// Straight drags through the summit, seen from high over the highest peak, at 10
+// and at 1 frame a second (60 and 600 pixels a step): the ground's rise and fall
+// is no bend, so each track ends within one dot spacing of the ground under the
+// pointer where it was let go.
+TEST_F(SceneTrackGround, StraightDragsOverTheSummitReachThePointer)
+{
+    int drags = 0;
+    for (const double perStep : {60.0, 600.0}) {
+        for (const float heading : {0.0f, 70.0f, 150.0f, 230.0f, 310.0f}) {
+            SCOPED_TRACE(::testing::Message() << "heading " << heading << ", " << perStep << " pixels a step");
+            Look(heading, 70.0f, 16000.0f);
+            Edited().ClearAll();
+            double px = 0, py = 0;
+            ASSERT_TRUE(Drawn(s_peak, px, py));
+            const double a = heading * M_PI / 180.0, dx = std::cos(a), dy = std::sin(a);
+            const double ax = std::clamp(px - 120.0 * dx, 20.0, kWidth - 20.0);
+            const double ay = std::clamp(py - 120.0 * dy, 20.0, kHeight - 20.0);
+            const double bx = std::clamp(px + 120.0 * dx, 20.0, kWidth - 20.0);
+            const double by = std::clamp(py + 120.0 * dy, 20.0, kHeight - 20.0);
+            Gesture({{ax, ay}, {bx, by}}, perStep);
+            ASSERT_EQ(Edited().GetHostCount(), 1);
+            const CVec3 pointer = Edited().m_Cursor; // the ground under the pointer at the release
+            float left = 1e30f;
+            for (const CVec3& d : Edited().m_Hosts[0].dots)
+                left = std::min(left, std::hypot(d.x - pointer.x, d.y - pointer.y));
+            EXPECT_LE(left, CSplineDotUtil::kSpacingFar) << "the track stopped short of the pointer";
+            ++drags;
+        }
+    }
+    EXPECT_EQ(drags, 10);
+}
+
 // Sharp zigzags and rows across the peak's outline, at 10 and at 1 frame a
 // second (the pointer far from where it was at each step); then 'O', a drag, a
 // Delete, Undo and Redo on the hosts: every curve keeps within the band.

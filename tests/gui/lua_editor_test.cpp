@@ -1075,6 +1075,132 @@ TEST(LuaEditorWindow, LongOrManyLineTextsStayOutOfTheFindFields)
     }
 }
 
+// The Find field's limit counts characters, not bytes: 256 characters of three
+// bytes (768 bytes) or of four (1 024 bytes: an emoji is one character) go into
+// the fields, one more does not; a text with a lone CR is more than one line
+// (the script's text never holds one: the clipboard's may).
+TEST(LuaEditorWindow, FindFieldLimitCountsCharacters)
+{
+    auto times = [](const std::string& c, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += c;
+        return s;
+    };
+    const std::string kana = "\xE3\x81\x82", emoji = "\xF0\x9F\x98\x80";
+    const struct Row {
+        const char* what;
+        std::string text;
+        bool taken;
+    } rows[] = {
+        {"256 characters of three bytes", times(kana, 256), true},
+        {"257 characters of three bytes", times(kana, 257), false},
+        {"256 emoji, 1 024 bytes", times(emoji, 256), true},
+        {"255 emoji and one character of three bytes", times(emoji, 255) + kana, true},
+        {"257 emoji", times(emoji, 257), false},
+        {"a lone CR", "ab\rcd", false},
+    };
+    ASSERT_EQ(rows[2].text.size(), 1024u);
+    for (const Row& row : rows) {
+        const std::string taken = row.taken ? row.text : "";
+        for (const bool selected : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) + (selected ? ", selected" : ", on the clipboard"));
+            EditorFixture f;
+            f.Type("x = 1\n" + row.text + "\ny = 2\n");
+            f.editor->EditWindow()->setFocus();
+            if (selected) {
+                if (row.text.find('\r') != std::string::npos)
+                    continue;  // a typed lone CR is dropped
+                ASSERT_EQ(f.Edit().GetText().substr(6, row.text.size()), row.text);
+                f.Edit().SetSelection(6, 6 + int(row.text.size()));
+            } else {
+                QGuiApplication::clipboard()->setText(QString::fromStdString(row.text));
+                f.Edit().SetSelection(0, 0);
+            }
+            f.Key(Qt::Key_H, Qt::ControlModifier);
+            CFindReplaceDialog* dialog = f.editor->FindDialog();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->FindEdit()->text().toStdString() == taken);
+            if (!selected) {
+                EXPECT_TRUE(dialog->ReplaceEdit()->text().toStdString() == taken);
+            }
+            dialog->reject();
+            QApplication::processEvents();
+        }
+    }
+}
+
+// Match case and Whole word set in one editor's dialog hold in the next Find
+// or Replace dialog of any editor, as F3 uses them, until a dialog changes them.
+TEST(LuaEditorWindow, NewDialogsOpenWithTheLastSearchsChoices)
+{
+    EditorFixture options;
+    options.Type("marker Marker\n");
+    EditorFixture tracks;
+    tracks.Type("Marker markers marker\n");
+    auto box = [](CFindReplaceDialog* dialog, const char* text) {
+        for (QCheckBox* b : dialog->findChildren<QCheckBox*>())
+            if (b->text() == text)
+                return b;
+        ADD_FAILURE() << "no box " << text;
+        return static_cast<QCheckBox*>(nullptr);
+    };
+    auto click = [](QCheckBox* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); };
+    auto open = [](EditorFixture& f, int key) {
+        f.editor->EditWindow()->setFocus();
+        f.Key(key, Qt::ControlModifier);
+        CFindReplaceDialog* dialog = f.editor->FindDialog();
+        EXPECT_TRUE(dialog && QTest::qWaitForWindowExposed(dialog));
+        return dialog;
+    };
+    auto close = [](CFindReplaceDialog* dialog) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QApplication::processEvents();
+    };
+
+    CFindReplaceDialog* dialog = open(options, Qt::Key_F);
+    ASSERT_NE(dialog, nullptr);
+    dialog->FindEdit()->setText("marker");
+    click(box(dialog, "Match &case"));
+    click(box(dialog, "Match &whole word only"));
+    ASSERT_TRUE(box(dialog, "Match &case")->isChecked());
+    ASSERT_TRUE(box(dialog, "Match &whole word only")->isChecked());
+    QTest::keyClick(dialog, Qt::Key_Return);
+    EXPECT_EQ(options.Selection(), std::pair(0, 6));
+    close(dialog);
+    ASSERT_EQ(options.editor->FindDialog(), nullptr);
+
+    tracks.Edit().SetSelection(0, 0);
+    for (const int key : {Qt::Key_F, Qt::Key_H}) {
+        dialog = open(tracks, key);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->FindEdit()->text(), "marker");
+        EXPECT_TRUE(box(dialog, "Match &case")->isChecked());
+        EXPECT_TRUE(box(dialog, "Match &whole word only")->isChecked());
+        QTest::keyClick(dialog, Qt::Key_Return);
+        EXPECT_EQ(tracks.Selection(), std::pair(15, 21)) << "not Marker, not markers";
+        close(dialog);
+        tracks.Edit().SetSelection(0, 0);
+    }
+
+    // changed in a dialog, the change holds: F3 and the next dialog ignore case
+    dialog = open(tracks, Qt::Key_F);
+    ASSERT_NE(dialog, nullptr);
+    click(box(dialog, "Match &case"));
+    QTest::keyClick(dialog, Qt::Key_Return);
+    EXPECT_EQ(tracks.Selection(), std::pair(0, 6));
+    close(dialog);
+    options.Edit().SetSelection(1, 1);
+    options.editor->EditWindow()->setFocus();
+    options.Key(Qt::Key_F3);
+    EXPECT_EQ(options.Selection(), std::pair(7, 13));
+    dialog = open(options, Qt::Key_F);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(box(dialog, "Match &case")->isChecked());
+    EXPECT_TRUE(box(dialog, "Match &whole word only")->isChecked());
+    close(dialog);
+}
+
 // Ctrl+F and Ctrl+H take a selection made with Shift and the arrow keys in
 // either direction as the text to find; only without one the clipboard's.
 TEST(LuaEditorWindow, FindTakesTheSelectionInEitherDirection)

@@ -3,6 +3,7 @@
 // an edit-mode frame does to the hosts (dirty meshes are rebuilt).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -462,6 +463,96 @@ TEST(TrackEditing, ClearLiveEditKeepsCursorAndBendAngle)
     EXPECT_EQ(set.m_PickedHost, -1);
     EXPECT_EQ(set.m_PickedDot, CVec3());
     EXPECT_EQ(set.m_Bent, 0);
+}
+
+float Dist2(const CVec3& a, const CVec3& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+// The pointer pressed at the path's first point, moved along it every 50 units on
+// the ground (where the scene's pick lands), or with `jumpLast` to its last point
+// in one move (a slow frame), and let go there.
+void LayOnGround(CSplineDot& set, const std::vector<CVec3>& path, const CTrackGround& ground, bool jumpLast = false)
+{
+    auto onGround = [&ground](CVec3 p) {
+        p.z = ground.HeightAt(p.x, p.y);
+        return p;
+    };
+    set.OnMouseMove(onGround(path[0]), false);
+    set.OnMouseDown(true);
+    for (size_t k = 1; k < path.size(); ++k) {
+        const bool jump = jumpLast && k + 1 == path.size();
+        const int n = jump ? 1 : std::max(1, int(std::ceil(Dist2(path[k - 1], path[k]) / 50.0f)));
+        for (int i = 1; i <= n; ++i)
+            set.OnMouseMove(onGround(path[k - 1] + (path[k] - path[k - 1]) * (float(i) / float(n))), true);
+    }
+    set.OnMouseUp(false);
+    set.BuildDirtyMeshes();
+}
+
+// The least distance in plan from a dot of the set to p.
+float NearestDotInPlan(const CSplineDot& set, const CVec3& p)
+{
+    float best = 1e30f;
+    for (const TrackHost& h : set.m_Hosts)
+        for (const CVec3& d : h.dots)
+            best = std::min(best, Dist2(d, p));
+    return best;
+}
+
+// The bend that stops a stroke is the turn made in plan (over 35 degrees, until it
+// falls to 29.75): the ground's rise and fall is not a bend. A straight stroke
+// over a sharp crest or across a valley grows to the pointer; a turn of 40
+// degrees in plan (the pointer moved on in one slow frame) stops it, on flat
+// ground and on a slope of 1 in 1 (where it is under 30 degrees in space), a
+// turn of 30 degrees does not (over 35 degrees in space along the slope). The
+// same for a stroke begun from a track's end.
+TEST(TrackEditing, TheBendThatStopsAStrokeIsMeasuredInPlan)
+{
+    const CTrackGround::Height flat = [](float, float) { return 0.0f; };
+    const CTrackGround::Height crest = [](float x, float) { return 3000.0f - 3.0f * std::fabs(x - 5000.0f); };
+    const CTrackGround::Height valley = [](float x, float) { return 3.0f * std::fabs(x - 5000.0f); };
+    const CTrackGround::Height slope = [](float x, float) { return x; }; // rises 1 in 1 towards +x
+    const struct Case {
+        const char* what;
+        CTrackGround::Height height;
+        float heading; // of the first leg, degrees in plan from +x
+        float turn;    // then, degrees in plan, in one move
+        bool reaches;  // the track reaches the pointer's end
+    } cases[] = {
+        {"straight over a crest", crest, 0.0f, 0.0f, true},
+        {"straight across a valley", valley, 0.0f, 0.0f, true},
+        {"40 on flat ground", flat, 0.0f, 40.0f, false},
+        {"30 on flat ground", flat, 0.0f, 30.0f, true},
+        {"40 off the way up a slope", slope, 0.0f, 40.0f, false},
+        {"30 from along a slope", slope, 90.0f, -30.0f, true},
+    };
+    for (const bool fromEnd : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (fromEnd ? ", from a track's end" : ""));
+            const CTrackGround ground(c.height, 75.0f);
+            CSplineDot set;
+            set.SetGround(ground);
+            const double a = c.heading * M_PI / 180.0, b = (c.heading + c.turn) * M_PI / 180.0;
+            const CVec3 start(2000.0f, 1000.0f, 0.0f);
+            CVec3 turn = start + CVec3(float(3000 * std::cos(a)), float(3000 * std::sin(a)), 0.0f);
+            const bool jump = c.turn != 0.0f;
+            if (fromEnd) {
+                // a track up to the turn, then a stroke from its end
+                LayOnGround(set, {start, turn}, ground);
+                ASSERT_EQ(set.GetHostCount(), 1);
+                turn = set.m_Hosts[0].dots.back();
+            }
+            const CVec3 end = turn + CVec3(float(3000 * std::cos(b)), float(3000 * std::sin(b)), 0.0f);
+            if (fromEnd)
+                LayOnGround(set, {turn, end}, ground, jump);
+            else
+                LayOnGround(set, {start, turn, end}, ground, jump);
+            const float left = NearestDotInPlan(set, end);
+            if (c.reaches)
+                EXPECT_LE(left, CSplineDotUtil::kSpacingFar) << "stopped short of the pointer";
+            else
+                EXPECT_GT(left, 2500.0f) << "grew on past the turn";
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -398,7 +400,7 @@ TEST_F(TrackFileTest, FailingSaveLeavesTheOldFileIntact)
 
 // Saves of one set written out of order (a save after a change still being
 // written when a later one comes): an older one never replaces a newer one; the
-// same change written again (the save at close) is written.
+// same change written again (the save at close) is written, and nothing after it.
 TEST_F(TrackFileTest, AnOlderSaveNeverReplacesANewerOne)
 {
     CSplineDot set;
@@ -411,15 +413,81 @@ TEST_F(TrackFileTest, AnOlderSaveNeverReplacesANewerOne)
     fifth.change = 5;
     ASSERT_NE(third.bytes, fifth.bytes);
     CTrackSaveTarget& target = *set.SaveTarget();
-    EXPECT_TRUE(target.Write(fifth, true));
-    EXPECT_TRUE(target.Write(third, true));
+    using Kind = CTrackSaveTarget::Kind;
+    using Outcome = CTrackSaveTarget::Outcome;
+    EXPECT_EQ(target.Write(fifth, Kind::AfterChange), Outcome::File);
+    EXPECT_EQ(target.Write(third, Kind::AfterChange), Outcome::File);
     EXPECT_EQ(ReadFile(PathOf("Order")), fifth.bytes);
 
     set.m_Hosts.pop_back();
     TrackSaveJob again = set.MakeSaveJob();
     again.change = 5;
-    EXPECT_TRUE(target.Write(again, false));
+    EXPECT_EQ(target.Write(again, Kind::AtClose), Outcome::File);
     EXPECT_EQ(ReadFile(PathOf("Order")), third.bytes);
+
+    // once the close has written, no save after a change writes, however new
+    fifth.change = 6;
+    EXPECT_EQ(target.Write(fifth, Kind::AfterChange), Outcome::Nothing);
+    EXPECT_EQ(ReadFile(PathOf("Order")), third.bytes);
+}
+
+// A start and a close without an edit: the set's file read, chained, and written
+// back. Returns the bytes written.
+std::vector<uint8_t> StartAndClose(const std::string& name)
+{
+    CSplineDot set;
+    set.LoadTrack(name);
+    EXPECT_TRUE(set.SaveTrack());
+    return ReadFile("User/" + name + "/hostlist.bin");
+}
+
+// A set this program saved loads as it was saved: its tracks in the same order
+// and direction, so the next start and close leave the file byte for byte. Two
+// tracks whose ends are 500 apart, the second turned round by the first start;
+// then random sets of open and closed tracks laid end near end in any direction.
+TEST_F(TrackFileTest, ASavedSetLoadsAsItWasSaved)
+{
+    std::vector<std::vector<TrackHost>> sets;
+    // the first start turns b round to join a's end; b's turned start lies left of a's
+    sets.emplace_back();
+    sets.back().push_back(MakeHost(Line(1000, 0, 90, 11, 200)));
+    sets.back().push_back(MakeHost(Line(5000, 2400, 180, 22, 195.238f)));
+    std::mt19937 rng(83);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (int n = 0; n < 60; ++n) {
+        std::vector<TrackHost> hosts;
+        CVec3 at(20000.0f * u(rng), 20000.0f * u(rng), 0.0f);
+        const int count = 2 + int(u(rng) * 10.0f);
+        for (int i = 0; i < count; ++i) {
+            if (u(rng) < 0.2f) { // a closed loop somewhere
+                Dots ring = Line(20000.0f * u(rng), 20000.0f * u(rng), 0, 3, 400);
+                ring.push_back(ring[0] + CVec3(400, 600, 0));
+                hosts.push_back(MakeHost(ring, 1));
+                continue;
+            }
+            // an open track that starts near where the last one ended, either way round
+            const CVec3 from = at + CVec3(600.0f * (u(rng) - 0.5f), 600.0f * (u(rng) - 0.5f), 0.0f);
+            Dots d = Line(from.x, from.y, 360.0f * u(rng), 2 + int(u(rng) * 8.0f), 150.0f + 100.0f * u(rng));
+            at = d.back();
+            if (u(rng) < 0.5f)
+                std::reverse(d.begin(), d.end());
+            hosts.push_back(MakeHost(d));
+        }
+        sets.push_back(std::move(hosts));
+    }
+    int unstable = 0;
+    for (size_t n = 0; n < sets.size(); ++n) {
+        const std::string name = "S" + std::to_string(n);
+        WriteFile(PathOf(name), WriteTrackSet(sets[n]));
+        const std::vector<uint8_t> first = StartAndClose(name);
+        const std::vector<uint8_t> second = StartAndClose(name);
+        const bool same = first == second;
+        unstable += !same;
+        EXPECT_TRUE(same) << "set " << n << " changed at its second start";
+        if (same)
+            EXPECT_EQ(StartAndClose(name), first) << "set " << n;
+    }
+    EXPECT_EQ(unstable, 0) << "of " << sets.size();
 }
 
 TEST_F(TrackFileTest, MeshesAreBuiltAfterChainingMovesTheHosts)

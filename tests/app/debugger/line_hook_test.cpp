@@ -26,6 +26,12 @@ using scripttest::WriteScript;
 
 namespace {
 
+// The script with the size of its record of running calls in view.
+class DebuggedScript : public CLuaScript {
+public:
+    size_t CallRecords() const { return m_linePasses.Calls(); }
+};
+
 class LineHook : public ::testing::Test {
 protected:
     LineHook() { platform::ClearKeysHeld(); }
@@ -139,6 +145,24 @@ protected:
                 return line.substr(name.size() + 1, line.find(' ') - name.size() - 1);
         return {};
     }
+    // Runs a frame to its end, continuing at each stop; the lines it stopped at
+    // (line trace may show other lines meanwhile).
+    std::vector<int> StopLinesInAFrame()
+    {
+        std::vector<int> stops;
+        const auto frame = Frame();
+        for (int i = 0; i < 30000 && frame.wait_for(1ms) != std::future_status::ready; ++i) {
+            const int line = link->StoppedLine();
+            if (line >= 0 && link->Continue())
+                stops.push_back(line);
+        }
+        if (frame.wait_for(0ms) != std::future_status::ready) {
+            ADD_FAILURE() << "the frame never ended";
+            link->Close();
+        }
+        EXPECT_TRUE(frame.get()) << script.GetLastError();
+        return stops;
+    }
     static bool Has(const std::vector<std::string>& list, const std::string& line)
     {
         return std::find(list.begin(), list.end(), line) != list.end();
@@ -146,7 +170,7 @@ protected:
 
     WorkDir dir;
     FakeScene scene;
-    CLuaScript script;
+    DebuggedScript script;
     DebugLinkPtr link;
     int shown = 0;  // GUI thread only
     std::vector<int> shownLines;  // GUI thread only
@@ -427,6 +451,237 @@ INSTANTIATE_TEST_SUITE_P(
                                "  end\n",
                                {"0.000000", "1.000000", "3.000000", "6.000000"}}),
     [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+
+// However many calls run inside the arguments of a statement over two lines,
+// 5 000 nested calls or 5 000 coroutines left suspended (each a call still
+// running), the statement stops once and runs once.
+struct ManyCalls {
+    const char* name;
+    const char* functions;  // lines 2 and 3
+    const char* argument;
+};
+void PrintTo(const ManyCalls& c, std::ostream* os) { *os << c.name; }
+
+class ManyCallsInTheArguments : public LineHook, public ::testing::WithParamInterface<ManyCalls> {};
+
+TEST_P(ManyCallsInTheArguments, StopOnceAndRunOnce)
+{
+    Start(std::string("calls = 0 live = {}\n"                                // 0
+                      "function Rec(...) calls = calls + 1 return 1 end\n") +  // 1
+          GetParam().functions +                                             // 2, 3
+          "function OnImage(a, b, index)\n"                                  // 4
+          "  Rec(" + GetParam().argument + ",\n"                             // 5
+          "      a)\n"                                                       // 6
+          "  frames = (frames or 0) + 1\n"
+          "end\n");
+    Breakpoints({5});
+    for (int frame = 1; frame <= 2; ++frame) {
+        EXPECT_EQ(StopsInAFrame(5).size(), 1u) << "frame " << frame;
+        EXPECT_EQ(script.GetGlobalNumber("calls"), frame) << "the statement ran once";
+        EXPECT_EQ(script.GetGlobalNumber("frames"), frame);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ManyCallsInTheArguments,
+    ::testing::Values(ManyCalls{"NestedCalls",
+                                "function Deep(k) if k == 0 then return 0 end\n"
+                                "  return Deep(k - 1) + 1 end\n",
+                                "Deep(5000)"},
+                      ManyCalls{"LiveCoroutines",
+                                "function Spawn(k) for i = 1, k do local co = coroutine.wrap(function() coroutine.yield() end)\n"
+                                "  co() live[#live + 1] = co end return k end\n",
+                                "Spawn(5000)"}),
+    [](const ::testing::TestParamInfo<ManyCalls>& info) { return std::string(info.param.name); });
+
+// A pool of 3 000 live coroutines, 50 new ones made in the arguments each frame
+// (the oldest dropped): one stop a frame for 400 frames. 50 more each frame run
+// to their end and are kept: the record of running calls does not keep theirs.
+TEST_F(LineHook, CoroutinesMadeEachFrameInTheArgumentsStopOnceAFrame)
+{
+    Start("calls = 0 pool = {} slot = 1 ended = {}\n"                                       // 0
+          "function Rec(...) calls = calls + 1 return 1 end\n"                              // 1
+          "function Spawn(k) for i = 1, k do\n"                                             // 2
+          "  local co = coroutine.wrap(function() coroutine.yield() end)\n"                 // 3
+          "  co() pool[slot] = co slot = slot % 3000 + 1\n"                                 // 4
+          "  local done = coroutine.wrap(function() end) done() ended[#ended + 1] = done\n"  // 5
+          "  end return k end\n"                                                            // 6
+          "function OnImage(a, b, index)\n"                                                 // 7
+          "  Rec(Spawn(50),\n"                                                              // 8
+          "      a)\n"                                                                      // 9
+          "  if calls % 20 == 0 then collectgarbage() end\n"                                // 10
+          "end\n");
+    Breakpoints({8});
+    std::vector<int> twice;
+    for (int frame = 1; frame <= 400; ++frame) {
+        if (StopsInAFrame(8).size() != 1)
+            twice.push_back(frame);
+        ASSERT_EQ(script.GetGlobalNumber("calls"), frame);
+    }
+    EXPECT_TRUE(twice.empty()) << twice.size() << " frames did not stop once, the first " << twice[0];
+    EXPECT_LT(script.CallRecords(), 400u * 50 / 2) << "the records of ended calls are dropped";
+}
+
+// A breakpoint on a line without code of its own stops at the next line that
+// runs in its function, once for each pass of its statement: a loop of 0, 1
+// and 3 passes.
+struct NoCodeLine {
+    const char* name;
+    const char* text;  // OnImage from line 4 on; PASSES is the number of passes
+    int breakpoint;
+    int stopLine;
+    std::vector<int> n[3];  // the local n at each stop, with 0, 1 and 3 passes
+};
+void PrintTo(const NoCodeLine& c, std::ostream* os) { *os << c.name; }
+
+class LineWithoutCode : public LineHook, public ::testing::WithParamInterface<std::tuple<NoCodeLine, int>> {};
+
+TEST_P(LineWithoutCode, StopsWhereItsStatementRunsCode)
+{
+    const auto& [row, passes] = GetParam();
+    std::string text = row.text;
+    for (size_t at; (at = text.find("PASSES")) != std::string::npos;)
+        text.replace(at, 6, std::to_string(passes));
+    Start("calls = 0\n"                                                 // 0
+          "function Rec(...) calls = calls + 1 return 1 end\n"          // 1
+          "function OnImage(a, b, index)\n"                             // 2
+          "  local n = 0\n" +                                           // 3
+          text +
+          "  frames = (frames or 0) + 1\n"
+          "end\n");
+    Breakpoints({row.breakpoint});
+    std::vector<int> n;
+    for (const auto& vars : StopsInAFrame(row.stopLine))
+        n.push_back(std::atoi(Value(vars, "n").c_str()));
+    EXPECT_EQ(n, row.n[passes == 0 ? 0 : passes == 1 ? 1 : 2]);
+    EXPECT_EQ(script.GetGlobalNumber("frames"), 1);
+}
+
+const NoCodeLine kNoCodeLines[] = {
+    {"WhileTrue",
+     "  while true do\n"                    // 4
+     "    if n >= PASSES then break end\n"  // 5
+     "    n = n + 1\n"                      // 6
+     "  end\n",                             // 7
+     4, 5, {{0}, {0, 1}, {0, 1, 2, 3}}},
+    {"Repeat",
+     "  repeat\n"                           // 4
+     "    n = n + 1\n"                      // 5
+     "  until n >= PASSES\n",               // 6
+     4, 5, {{0}, {0}, {0, 1, 2}}},
+    {"Else",
+     "  for i = 1, PASSES do\n"             // 4
+     "    if i % 2 == 0 then\n"             // 5
+     "      n = n + 10\n"                   // 6
+     "    else\n"                           // 7
+     "      n = n + 1\n"                    // 8
+     "    end\n"                            // 9
+     "  end\n",                             // 10
+     7, 8, {{}, {0}, {0, 11}}},
+    {"BlankLineInALoop",
+     "  for i = 1, PASSES do\n"             // 4
+     "    n = n + 1\n"                      // 5
+     "\n"                                   // 6
+     "    n = n + 2\n"                      // 7
+     "  end\n",                             // 8
+     6, 7, {{}, {1}, {1, 4, 7}}},
+    {"CommentInALoop",
+     "  while n < PASSES do\n"              // 4
+     "    -- one more\n"                    // 5
+     "    n = n + 1\n"                      // 6
+     "  end\n",                             // 7
+     5, 6, {{}, {0}, {0, 1, 2}}},
+    {"CommentBeforeALoop",
+     "  -- the loop\n"                      // 4
+     "  for i = 1, PASSES do\n"             // 5
+     "    n = n + 1\n"                      // 6
+     "  end\n",                             // 7
+     4, 5, {{0}, {0}, {0}}},
+    // the comment is the function's: it stops there, at each call
+    {"CommentInAFunctionDefinedHere",
+     "  local f = function(n)\n"                 // 4
+     "    -- one more\n"                         // 5
+     "    return n + 1\n"                        // 6
+     "  end\n"                                   // 7
+     "  for i = 1, PASSES do n = f(n) end\n",    // 8
+     5, 6, {{}, {0}, {0, 1, 2}}},
+    // the sum is made on the operator's line, after the call below it
+    {"OperatorOnALineOfItsOwn",
+     "  for i = 1, PASSES do\n"                  // 4
+     "    n = n\n"                               // 5
+     "      +\n"                                 // 6
+     "      Rec(n)\n"                            // 7
+     "  end\n",                                  // 8
+     6, 6, {{}, {0}, {0, 1, 2}}},
+    // lines with code, as before
+    {"ForOnOneLine",
+     "  for i = 1, PASSES do n = n + 1 end\n",  // 4
+     4, 4, {{0}, {0, 0}, {0, 0, 1, 2}}},
+    // after each jump back to the lower line the call stops once
+    {"CallOverTwoLinesInALoop",
+     "  for i = 1, PASSES do\n"             // 4
+     "    Rec(string.format('%d',\n"        // 5
+     "                      n))\n"          // 6
+     "    n = n + 1\n"                      // 7
+     "  end\n",                             // 8
+     5, 5, {{}, {0}, {0, 1, 2}}},
+};
+
+std::string NoCodeName(const ::testing::TestParamInfo<std::tuple<NoCodeLine, int>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)) + "Passes";
+}
+INSTANTIATE_TEST_SUITE_P(Lines, LineWithoutCode,
+                         ::testing::Combine(::testing::ValuesIn(kNoCodeLines), ::testing::Values(0, 1, 3)), NoCodeName);
+
+const char* kNoCodeScript =
+    "n = 0\n"                                    // 0
+    "function Rec(...) return 1 end\n"           // 1
+    "function OnImage(a, b, index)\n"            // 2
+    "  while true do\n"                          // 3
+    "    Rec(string.format('%d',\n"              // 4
+    "                      n))\n"                // 5
+    "    n = n + 1\n"                            // 6
+    "    if n % 2 == 0 then break end\n"         // 7
+    "  end\n"                                    // 8
+    "\n"                                         // 9
+    "  n = n + 10\n"                             // 10
+    "end\n";                                     // 11
+
+// Line trace lists the lines as it always did, also while a breakpoint on a
+// line without code stops at the next line (the loop's two passes, the
+// statement after the blank line).
+TEST_F(LineHook, LineTraceIsUnchangedByBreakpointsOnLinesWithoutCode)
+{
+    Start(kNoCodeScript);
+    // every line handed over at once, not only the newest
+    link->SetPoster([](std::function<void()> fn) {
+        fn();
+        return true;
+    });
+    const std::vector<int> trace = {4, 5, 1, 6, 7, 4, 5, 1, 6, 7, 10, 11};
+    Breakpoints({}, true);
+    EXPECT_TRUE(StopLinesInAFrame().empty()) << "line trace alone never stops";
+    EXPECT_EQ(shownLines, trace);
+    shownLines.clear();
+    Breakpoints({3, 9}, true);
+    EXPECT_EQ(StopLinesInAFrame(), (std::vector<int>{4, 4, 10}));
+    EXPECT_EQ(shownLines, trace);
+}
+
+// The hook off (no breakpoint left) and on again: the same stops, each pass once.
+TEST_F(LineHook, BreakpointsOnLinesWithoutCodeHoldWhenTheHookGoesOffAndOn)
+{
+    Start(kNoCodeScript);
+    for (int round = 0; round < 2; ++round) {
+        Breakpoints({3, 4, 9});
+        EXPECT_EQ(StopLinesInAFrame(), (std::vector<int>{4, 4, 10})) << "round " << round;
+        Breakpoints({});
+        EXPECT_TRUE(StopLinesInAFrame().empty());
+        EXPECT_EQ(lua_gethookmask(script.GetState()) & LUA_MASKLINE, 0);
+    }
+    EXPECT_EQ(script.GetGlobalNumber("n"), 4 * 12);
+}
 
 // Line trace lists each line once per pass: a statement over two lines as two
 // lines, a one-line loop once as it starts and once for each pass.
