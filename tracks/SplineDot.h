@@ -47,7 +47,7 @@ private:
 };
 
 // Track set state and the editing rules. (0, 0, 0) stands for no dot and -1 for
-// no host; distances are compared squared.
+// no host; distances are compared squared, those of picking and joining in plan.
 class CSplineDotUtil {
 public:
     CSplineDotUtil() = default;

@@ -27,7 +27,9 @@ void MarkEdited(TrackHost& h)
     h.oversized = 0;
 }
 
-bool Within(const CVec3& a, const CVec3& b, float r) { return a.DistanceSq(b) <= r * r; }
+// In plan: the pointer is on the ground, a dot may stand higher over it where
+// the ground rises beside the track.
+bool Within(const CVec3& a, const CVec3& b, float r) { return InPlan(a).DistanceSq(InPlan(b)) <= r * r; }
 
 float Dist2D(const CVec3& a, const CVec3& b)
 {

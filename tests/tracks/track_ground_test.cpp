@@ -208,7 +208,9 @@ TEST_F(TrackOnGround, EveryRuleThatPlacesDotsPutsThemOnTheGround)
              const CVec3 end = s.m_Hosts[0].dots.back();
              Stroke(s, {end.x + 100, end.y + 60, 0}, {end.x + 1800, end.y + 60, 0});
              ASSERT_EQ(s.GetHostCount(), 2);
-             ASSERT_EQ(s.m_Hosts[1].dots.front(), s.m_Hosts[0].dots.back()) << "not snapped";
+             // met in plan; at the ridge's foot (3 in 1) each end's height follows its own track
+             const CVec3 a = s.m_Hosts[1].dots.front(), b = s.m_Hosts[0].dots.back();
+             ASSERT_TRUE(a.x == b.x && a.y == b.y) << "not snapped";
          }},
     };
     for (const Case& c : cases) {
