@@ -300,7 +300,8 @@ bool CTrackGround::Settle(std::vector<CVec3>& dots, bool closed) const
         return e;
     };
 
-    // First the whole curve at once, to find the intervals out of the band.
+    // First the whole curve at once, to find the intervals out of the band; a
+    // long one is looked at by the sweeps, and only while dots may be added.
     size_t intervals = closed ? dots.size() : dots.size() - 1;
     std::vector<uint8_t> mark(intervals, kFine);
     bool any = false;
@@ -308,7 +309,8 @@ bool CTrackGround::Settle(std::vector<CVec3>& dots, bool closed) const
         CVec3Array curve;
         Spline::Generate(curve, dots, kPerInterval, closed);
         for (size_t i = 0; i < intervals; ++i)
-            if (!band(curve.data() + i * kPerInterval, kPerInterval + 1, true).InBand()) {
+            if (Planar(dots[i], dots[(i + 1) % dots.size()]) >= 2.0f * kEvenSpacing ||
+                !band(curve.data() + i * kPerInterval, kPerInterval + 1, true).InBand()) {
                 mark[i] = kSuspect;
                 any = true;
             }
