@@ -1,14 +1,17 @@
 // Track sets on the noise terrain (1024): putting a 60 000-dot host on the ground
-// and checking its curve, against building its mesh; and loading a 60 000-dot set
-// (300 hosts of 200 dots, the meshes built within the budget) with and without
-// the ground, in one run; a stroke's release on that set with and without it.
-// Counters: the dots added where a curve would leave the band over the ground,
-// and the lowest and highest the curve runs over it.
+// and checking its curve, against building its mesh (with the bed's sides down
+// to the ground and without); and loading a 60 000-dot set (300 hosts of 200
+// dots, the meshes built within the budget) with and without the ground, in one
+// run; a stroke's release on that set with and without it; settling dots that
+// jump at random over 20 000 units against a hand-laid host of the size they
+// end with. Counters: the dots added where the bed would leave the band over
+// the ground, and the lowest and highest its top runs over it.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -57,10 +60,9 @@ std::vector<CVec3> Winding(int count, float y0 = -44000.0f)
     return dots;
 }
 
-void BM_SettleHost(benchmark::State& state)
+// Settles a copy of the dots each iteration; returns the dots added.
+size_t TimeSettle(benchmark::State& state, const CTrackGround& ground, const std::vector<CVec3>& dots)
 {
-    const CTrackGround ground = Ground();
-    const std::vector<CVec3> dots = Winding(int(state.range(0)));
     size_t added = 0;
     for (auto _ : state) {
         std::vector<CVec3> d = dots;
@@ -68,6 +70,14 @@ void BM_SettleHost(benchmark::State& state)
         added = d.size() - dots.size();
         benchmark::DoNotOptimize(d.data());
     }
+    return added;
+}
+
+void BM_SettleHost(benchmark::State& state)
+{
+    const CTrackGround ground = Ground();
+    const std::vector<CVec3> dots = Winding(int(state.range(0)));
+    const size_t added = TimeSettle(state, ground, dots);
     std::vector<CVec3> settled = dots;
     ground.Settle(settled, false);
     const CurveClearance c = ground.Measure(settled, false);
@@ -78,17 +88,57 @@ void BM_SettleHost(benchmark::State& state)
 }
 BENCHMARK(BM_SettleHost)->Arg(60000)->Unit(benchmark::kMillisecond);
 
+// The mesh of a settled host, its bed's sides reaching down to the ground
+// (ground 1) or not (0); its memory a dot, and how many dots the 256 MB the
+// meshes of a scene share then hold.
 void BM_BuildHostMesh(benchmark::State& state)
 {
     TrackHost host;
     host.dots = Winding(int(state.range(0)));
-    Ground().Settle(host.dots, false);
+    const CTrackGround ground = Ground();
+    ground.Settle(host.dots, false);
+    const CTrackGround* on = state.range(1) ? &ground : nullptr;
     for (auto _ : state) {
-        CSplineDotUtil::BuildHostMesh(host);
+        CSplineDotUtil::BuildHostMesh(host, on);
         benchmark::DoNotOptimize(host.mesh.GetVertexCount());
     }
+    const double perDot = double(host.mesh.HeldBytes()) / double(host.dots.size());
+    state.counters["dots"] = double(host.dots.size());
+    state.counters["bytes_per_dot"] = perDot;
+    state.counters["dots_in_256MB"] = double(CSplineDotUtil::kMeshBudgetBytes) / perDot;
 }
-BENCHMARK(BM_BuildHostMesh)->Arg(60000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildHostMesh)->ArgNames({"dots", "ground"})->Args({60000, 0})->Args({60000, 1})->Unit(benchmark::kMillisecond);
+
+// `count` dots at random over 20 000 units square (each a jump from the last).
+std::vector<CVec3> Jumps(int count)
+{
+    std::vector<CVec3> dots;
+    uint32_t seed = 84;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < count; ++i)
+        dots.emplace_back(-10000.0f + 20000.0f * next(), -10000.0f + 20000.0f * next(), 0.0f);
+    return dots;
+}
+
+// Settling `count` dots that jump at random (hand 0), against a hand-laid host
+// (dots 190 apart, winding) of as many dots as the jumps end with (hand 1).
+void BM_SettleJumps(benchmark::State& state)
+{
+    const CTrackGround ground = Ground();
+    std::vector<CVec3> dots = Jumps(int(state.range(0)));
+    if (state.range(1)) {
+        std::vector<CVec3> settled = dots;
+        ground.Settle(settled, false);
+        dots = Winding(int(settled.size()));
+    }
+    const size_t added = TimeSettle(state, ground, dots);
+    state.counters["dots"] = double(dots.size());
+    state.counters["dots_added"] = double(added);
+}
+BENCHMARK(BM_SettleJumps)->ArgNames({"count", "hand"})->Args({1000, 0})->Args({1000, 1})->Args({4000, 0})->Args({4000, 1})->Unit(benchmark::kMillisecond);
 
 // 300 hosts of 200 dots, off the ground, far enough apart not to be chained.
 const std::vector<uint8_t>& SetBytes()
@@ -138,7 +188,7 @@ void BM_StrokeRelease(benchmark::State& state)
     const CTrackGround ground = Ground();
     auto at = [&ground](float x, float y) {
         CVec3 p(x, y, 0.0f);
-        ground.PlaceDot(p);
+        ground.PlaceOnGround(p);
         return p;
     };
     for (auto _ : state) {

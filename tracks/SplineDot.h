@@ -47,7 +47,7 @@ private:
 };
 
 // Track set state and the editing rules. (0, 0, 0) stands for no dot and -1 for
-// no host; distances are compared squared.
+// no host; distances are compared squared, those of picking and joining in plan.
 class CSplineDotUtil {
 public:
     CSplineDotUtil() = default;
@@ -87,8 +87,9 @@ public:
     void SnapOnto(const TrackHost& prev, TrackHost& cur) const;
 
     // Makes the host's curve (10 points per dot interval), builds its mesh with the
-    // track width, clears dirty and the curve cache; returns the curve's point count.
-    static int BuildHostMesh(TrackHost& host);
+    // track width (its bed's sides reaching down to the ground, when given),
+    // clears dirty and the curve cache; returns the curve's point count.
+    static int BuildHostMesh(TrackHost& host, const CTrackGround* ground = nullptr);
     // Builds the mesh of every dirty host (what an edit-mode frame does), within
     // the mesh budget.
     void BuildDirtyMeshes();
@@ -106,8 +107,9 @@ public:
     bool IsModified() const { return m_Modified; }
 
     // The ground the dots lie on: every rule that places or moves dots puts them
-    // on it, and adds dots where a host's curve would run into it. Without one
-    // the dots stay where the rules put them.
+    // on it, and adds dots where the bed under a host's curve would leave the
+    // band over it; the meshes' beds reach down to it. Without one the dots stay
+    // where the rules put them.
     void SetGround(CTrackGround ground) { m_Ground = std::move(ground); }
     const CTrackGround& GetGround() const { return m_Ground; }
 

@@ -27,7 +27,9 @@ void MarkEdited(TrackHost& h)
     h.oversized = 0;
 }
 
-bool Within(const CVec3& a, const CVec3& b, float r) { return a.DistanceSq(b) <= r * r; }
+// In plan: the pointer is on the ground, a dot may stand higher over it where
+// the ground rises beside the track.
+bool Within(const CVec3& a, const CVec3& b, float r) { return InPlan(a).DistanceSq(InPlan(b)) <= r * r; }
 
 float Dist2D(const CVec3& a, const CVec3& b)
 {
@@ -105,9 +107,9 @@ std::vector<CVec3> HostCurve(const TrackHost& host)
     return curve;
 }
 
-int BuildFromCurve(TrackHost& host, const std::vector<CVec3>& curve)
+int BuildFromCurve(TrackHost& host, const std::vector<CVec3>& curve, const CTrackGround* ground)
 {
-    host.mesh.Build(curve, CTrackMesh::kTrackWidth);
+    host.mesh.Build(curve, CTrackMesh::kTrackWidth, ground);
     host.dirty = 0;
     host.oversized = 0;
     host.curveCache.clear();
@@ -116,9 +118,9 @@ int BuildFromCurve(TrackHost& host, const std::vector<CVec3>& curve)
 
 } // namespace
 
-int CSplineDotUtil::BuildHostMesh(TrackHost& host)
+int CSplineDotUtil::BuildHostMesh(TrackHost& host, const CTrackGround* ground)
 {
-    return BuildFromCurve(host, HostCurve(host));
+    return BuildFromCurve(host, HostCurve(host), ground);
 }
 
 void CSplineDotUtil::BuildDirtyMeshes()
@@ -157,7 +159,7 @@ int CSplineDotUtil::BuildWithinBudget(TrackHost& host, size_t& held) const
     // then by what it holds
     const size_t room = held < limit ? limit - held : 0;
     if (CTrackMesh::EstimateHeldBytes(curve, CTrackMesh::kTrackWidth) <= room) {
-        const int points = BuildFromCurve(host, curve);
+        const int points = BuildFromCurve(host, curve, &m_Ground);
         if (host.mesh.HeldBytes() <= room) {
             held += host.mesh.HeldBytes();
             return points;
@@ -381,7 +383,7 @@ bool CSplineDotUtil::DragPickedDot()
             return true;
     }
     d[j] = m_Cursor;
-    m_Ground.PlaceDot(d[j]);
+    m_Ground.PlaceDot(d[j], d, j, h.closed != 0);
     m_DotDragged = true;
     m_PickedDot = d[j];
     MarkEdited(h);
@@ -557,7 +559,7 @@ void CSplineDotUtil::ExtendStroke()
             for (int i = 1; i <= k; ++i) {
                 const float step = float(i) * spacing;
                 live.emplace_back(L.x + ux * step, L.y + uy * step, L.z + (float(i) / float(k)) * (m_Cursor.z - L.z));
-                m_Ground.PlaceDot(live.back());
+                m_Ground.PlaceOnGround(live.back());
             }
         }
     }

@@ -1,17 +1,28 @@
 #include "tracks/TrackGround.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "foundation/math/Spline.h"
 
 namespace {
 
-constexpr int kPerInterval = 10; // curve points an interval, as meshes and riders make it
+constexpr int kPerInterval = 10;      // curve points an interval, as meshes and riders make it
 constexpr double kBudgetSpan = 100.0; // of a host's length, for one more dot it may get
+constexpr size_t kBudgetBase = 64;
+constexpr int kAcross = 5;            // ground samples across the bed's top: its edges, middle and quarters
+constexpr float kMostSteps = float(1 << 20); // samples of one curve segment (only a damaged file's are longer)
+constexpr int kMostSweeps = 64;
+constexpr float kAcrossStep = 2.0f * CTrackGround::kBedHalf / float(kAcross - 1);
 
-// Where the curve of one interval comes nearest to the ground and where it
-// runs highest over it.
+// What Settle does with an interval in its next sweep.
+enum Mark : uint8_t { kFine, kSuspect, kHalve };
+
+// Where the bed under the curve of one interval comes nearest to the ground
+// and where it runs highest over it.
 struct Extremes {
     float lowest = std::numeric_limits<float>::infinity();
     float lowArc = 0.0f; // of that point along the interval
@@ -19,9 +30,9 @@ struct Extremes {
     float highArc = 0.0f;
     float length = 0.0f;
 
-    bool InBand() const { return !(lowest < CTrackGround::kClearance) && !(highest > CTrackGround::kHighest); }
+    bool InBand() const { return !(lowest < 0.0f) && !(highest > CTrackGround::kHighest); }
     // Where to split: the lowest point when it is too low, else the highest.
-    float SplitArc() const { return lowest < CTrackGround::kClearance ? lowArc : highArc; }
+    float SplitArc() const { return lowest < 0.0f ? lowArc : highArc; }
 };
 
 // The curve points of interval i (from dot i to the next): kPerInterval + 1 of
@@ -55,22 +66,33 @@ void IntervalCurve(const std::vector<CVec3>& dots, bool closed, size_t i, CVec3A
     out.assign(curve.begin() + std::ptrdiff_t(at), curve.begin() + std::ptrdiff_t(at + kPerInterval + 1));
 }
 
-// Walks the polyline of `count` points every kSampleStep (and at every point),
-// calling visit(point, arc) with the arc length so far.
+// Walks the polyline of `count` points every kSampleStep (its first point, then
+// each segment's points after its start), calling visit(point, arc, sx, sy)
+// with the arc length so far and the segment's unit side vector on the ground
+// (the last one that has a direction); visit returns false to stop. Returns the
+// length walked.
 template <class Visit>
 float WalkCurve(const CVec3* points, size_t count, Visit&& visit)
 {
     float arc = 0.0f;
-    if (count == 0)
-        return arc;
-    visit(points[0], arc);
+    float sx = 0.0f, sy = 1.0f;
     for (size_t k = 1; k < count; ++k) {
         const CVec3 a = points[k - 1], b = points[k];
         const float length = a.Distance(b);
-        const int steps = std::isfinite(length) ? std::max(1, int(std::ceil(length / CTrackGround::kSampleStep))) : 1;
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const float planar = std::sqrt(dx * dx + dy * dy);
+        if (planar > 1e-6f && std::isfinite(planar)) {
+            sx = -dy / planar;
+            sy = dx / planar;
+        }
+        if (k == 1 && !visit(a, 0.0f, sx, sy))
+            return arc;
+        const int steps =
+            std::isfinite(length) ? int(std::clamp(std::ceil(length / CTrackGround::kSampleStep), 1.0f, kMostSteps)) : 1;
         for (int s = 1; s <= steps; ++s) {
             const float f = float(s) / float(steps);
-            visit(a + (b - a) * f, arc + length * f);
+            if (!visit(a + (b - a) * f, arc + length * f, sx, sy))
+                return arc;
         }
         arc += length;
     }
@@ -89,7 +111,11 @@ CVec3 PointAt(const CVec3Array& points, float arc)
     return points.back();
 }
 
-float Planar(const CVec3& a, const CVec3& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+float Planar(const CVec3& a, const CVec3& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 // True when p lies over the middle half of the chord from a to b, no further
 // from it than half its length (on the ground plane).
@@ -112,41 +138,155 @@ float CTrackGround::HeightAt(float x, float y) const
     return m_Height ? m_Height(x, y) : std::numeric_limits<float>::quiet_NaN();
 }
 
-bool CTrackGround::PlaceDot(CVec3& dot) const
+float CTrackGround::HighestAcross(const CVec3& p, float sx, float sy) const
+{
+    float highest = std::numeric_limits<float>::quiet_NaN();
+    for (int j = 0; j < kAcross; ++j) {
+        const float across = -kBedHalf + kAcrossStep * float(j);
+        const float h = HeightAt(p.x + sx * across, p.y + sy * across);
+        if (h > highest || !(highest == highest))
+            highest = h;
+    }
+    return highest;
+}
+
+float CTrackGround::HighestAround(float x, float y) const
+{
+    // the centre, 8 points 30 from it and 16 on the rim
+    struct Ring {
+        std::array<float, 16> c, s;
+    };
+    static const Ring ring = [] {
+        Ring r{};
+        for (int k = 0; k < 16; ++k) {
+            const double a = double(k) * 2.0 * M_PI / 16.0;
+            r.c[size_t(k)] = float(std::cos(a));
+            r.s[size_t(k)] = float(std::sin(a));
+        }
+        return r;
+    }();
+    float highest = HeightAt(x, y);
+    const auto take = [&highest](float h) {
+        if (h > highest || !(highest == highest))
+            highest = h;
+    };
+    for (size_t k = 0; k < 16; ++k) {
+        if (k % 2 == 0)
+            take(HeightAt(x + 30.0f * ring.c[k], y + 30.0f * ring.s[k]));
+        take(HeightAt(x + kBedHalf * ring.c[k], y + kBedHalf * ring.s[k]));
+    }
+    return highest;
+}
+
+std::array<CVec3, 3> CTrackGround::Along(const std::vector<CVec3>& dots, size_t i, bool closed)
+{
+    const size_t n = dots.size();
+    if (n < 2 || i >= n)
+        return {};
+    const size_t prev = closed ? (i + n - 1) % n : (i > 0 ? i - 1 : i);
+    const size_t next = closed ? (i + 1) % n : (i + 1 < n ? i + 1 : i);
+    return {dots[next] - dots[prev], dots[i] - dots[prev], dots[next] - dots[i]};
+}
+
+bool CTrackGround::PlaceDot(CVec3& dot, const std::vector<CVec3>& dots, size_t i, bool closed) const
+{
+    const std::array<CVec3, 3> along = Along(dots, i, closed);
+    if (!closed && (i == 0 || i + 1 >= dots.size())) {
+        // an open host's end may be another's start: every way round, as long
+        // as the bed's top stays in the band along the track
+        const CVec3 before = dot;
+        if (!PlaceDot(dot, nullptr, 0))
+            return false;
+        const float length = Planar(CVec3(), along[0]);
+        if (length > 1e-6f && std::isfinite(length)) {
+            const float across = HighestAcross(dot, -along[0].y / length, along[0].x / length);
+            const float most = across + kBedDepth + kHighest - kDotMargin;
+            if (dot.z > most)
+                dot.z = std::max(most, std::max(HeightAt(dot.x, dot.y) + m_Lift, across + kBedDepth + kDotMargin));
+        }
+        return !(dot == before);
+    }
+    // where the track turns sharply its curve runs every way round the dot
+    const CVec3 &in = along[1], &out = along[2];
+    const float turn = in.x * out.x + in.y * out.y, lengths = Planar(CVec3(), in) * Planar(CVec3(), out);
+    if (turn < 0.7f * lengths)
+        return PlaceDot(dot, nullptr, 0);
+    // where it runs (nearly) straight on, the chord alone
+    return PlaceDot(dot, along.data(), turn > 0.999f * lengths ? 1 : along.size());
+}
+
+bool CTrackGround::PlaceDot(CVec3& dot, const CVec3* along, size_t count) const
 {
     const float h = HeightAt(dot.x, dot.y);
     if (!std::isfinite(h))
         return false;
-    const float z = h + m_Lift;
+    float z = h + m_Lift;
+    float highest = std::numeric_limits<float>::quiet_NaN();
+    for (size_t k = 0; k < count; ++k) {
+        const float length = Planar(CVec3(), along[k]);
+        if (!(length > 1e-6f) || !std::isfinite(length))
+            continue;
+        const float g = HighestAcross(dot, -along[k].y / length, along[k].x / length);
+        if (g > highest || !(highest == highest))
+            highest = g;
+    }
+    if (!(highest == highest))
+        highest = HighestAround(dot.x, dot.y);
+    if (std::isfinite(highest))
+        z = std::max(z, highest + kBedDepth + kDotMargin);
     if (dot.z == z)
         return false;
     dot.z = z;
     return true;
 }
 
-bool CTrackGround::PlaceDots(std::vector<CVec3>& dots) const
+bool CTrackGround::PlaceOnGround(CVec3& dot) const
+{
+    const float h = HeightAt(dot.x, dot.y);
+    if (!std::isfinite(h) || dot.z == h + m_Lift)
+        return false;
+    dot.z = h + m_Lift;
+    return true;
+}
+
+bool CTrackGround::PlaceDots(std::vector<CVec3>& dots, bool closed) const
 {
     bool moved = false;
     if (!IsKnown())
         return moved;
-    for (CVec3& d : dots)
-        moved = PlaceDot(d) || moved;
+    for (size_t i = 0; i < dots.size(); ++i)
+        moved = PlaceDot(dots[i], dots, i, closed) || moved;
     return moved;
+}
+
+size_t CTrackGround::AddedCap(const std::vector<CVec3>& dots, bool closed)
+{
+    const size_t n = dots.size();
+    if (n < 2)
+        return 0;
+    double reach = 0.0;
+    for (size_t i = 0; i + 1 < n; ++i)
+        reach += Planar(dots[i], dots[i + 1]);
+    if (closed)
+        reach += Planar(dots[n - 1], dots[0]);
+    const double extra = std::isfinite(reach) ? std::min(reach / kBudgetSpan, double(kMostAdded)) : 0.0;
+    return std::min(n / 2 + kBudgetBase + size_t(extra), kMostAdded);
 }
 
 bool CTrackGround::Settle(std::vector<CVec3>& dots, bool closed) const
 {
-    bool changed = PlaceDots(dots);
+    bool changed = PlaceDots(dots, closed);
     if (!IsKnown() || dots.size() < 2)
         return changed;
 
-    auto extremes = [this](const CVec3* points, size_t count) {
+    // The bed under the curve of `count` points against the band; with `stop`,
+    // only until a point out of it.
+    auto band = [this](const CVec3* points, size_t count, bool stop) {
         Extremes e;
-        e.length = WalkCurve(points, count, [&](const CVec3& p, float arc) {
-            const float h = HeightAt(p.x, p.y);
-            if (!std::isfinite(h))
-                return;
-            const float over = p.z - h;
+        e.length = WalkCurve(points, count, [&](const CVec3& p, float arc, float sx, float sy) {
+            const float over = p.z - kBedDepth - HighestAcross(p, sx, sy);
+            if (!std::isfinite(over))
+                return true;
             if (over < e.lowest) {
                 e.lowest = over;
                 e.lowArc = arc;
@@ -155,87 +295,138 @@ bool CTrackGround::Settle(std::vector<CVec3>& dots, bool closed) const
                 e.highest = over;
                 e.highArc = arc;
             }
+            return !stop || e.InBand();
         });
         return e;
     };
 
-    // First the whole curve at once, to find the intervals out of the band.
+    // First the whole curve at once, to find the intervals out of the band; a
+    // long one is looked at by the sweeps, and only while dots may be added.
     size_t intervals = closed ? dots.size() : dots.size() - 1;
-    std::vector<char> suspect(intervals, 0);
+    std::vector<uint8_t> mark(intervals, kFine);
     bool any = false;
     {
         CVec3Array curve;
         Spline::Generate(curve, dots, kPerInterval, closed);
-        for (size_t i = 0; i < intervals; ++i) {
-            suspect[i] = !extremes(curve.data() + i * kPerInterval, kPerInterval + 1).InBand();
-            any = any || suspect[i];
-        }
+        for (size_t i = 0; i < intervals; ++i)
+            if (Planar(dots[i], dots[(i + 1) % dots.size()]) >= 2.0f * kEvenSpacing ||
+                !band(curve.data() + i * kPerInterval, kPerInterval + 1, true).InBand()) {
+                mark[i] = kSuspect;
+                any = true;
+            }
     }
 
-    // Then split each such interval where it comes nearest (or, when it only
-    // runs too high, where it is highest), with a dot on the ground, until none
-    // is out of the band or it is too short to split. A new dot bends the
-    // curve of the intervals up to two either side of it: they are looked at
-    // again. A curve that will not keep in the band however it is split (dots
-    // that double back on themselves) gets no more dots than this: half its
-    // count and 64, and one for every kBudgetSpan of its length on the ground.
-    double reach = 0.0;
-    for (size_t i = 0; i < intervals; ++i)
-        reach += Planar(dots[i], dots[(i + 1) % dots.size()]);
-    const double extra = std::isfinite(reach) ? std::min(reach / kBudgetSpan, 1e7) : 0.0;
-    size_t budget = dots.size() / 2 + 64 + size_t(extra);
+    // Then sweeps over the list, each copying it once with dots added by the
+    // dot rule in the intervals out of the band: a long one gets dots
+    // kEvenSpacing apart along it; another is split where it is furthest out
+    // (or, when it only runs too high, where it is highest). A new dot bends
+    // the curve of the intervals up to two either side of it: the next sweep
+    // looks at them again. A curve that will not keep in the band however it
+    // is split (dots that double back on themselves) gets no more than
+    // AddedCap() dots.
+    size_t budget = AddedCap(dots, closed);
+    std::vector<CVec3> out;
+    std::vector<uint8_t> outMark;
+    std::vector<std::pair<size_t, size_t>> touched; // new intervals whose curve a split changed
     CVec3Array points;
-    while (any && budget > 0) {
+    for (int sweep = 0; any && budget > 0 && sweep < kMostSweeps; ++sweep) {
         any = false;
-        for (size_t i = intervals; i-- > 0 && budget > 0;) {
-            if (!suspect[i])
+        const size_t n = dots.size();
+        out.clear();
+        outMark.clear();
+        touched.clear();
+        out.reserve(n + std::min(budget, n));
+        outMark.reserve(n + std::min(budget, n));
+        for (size_t i = 0; i < n; ++i) {
+            out.push_back(dots[i]);
+            if (i >= intervals)
+                break;
+            outMark.push_back(kFine);
+            if (mark[i] == kFine || budget == 0)
                 continue;
-            suspect[i] = 0;
-            IntervalCurve(dots, closed, i, points);
-            const Extremes out = extremes(points.data(), points.size());
-            if (out.InBand())
-                continue;
-            const size_t n = dots.size();
-            CVec3 split;
-            if (Planar(dots[i], dots[(i + 1) % n]) >= kShortest) {
-                // where it is furthest out, when that lies well between the two
-                // dots; a curve that swings out past them is mended half way
-                const CVec3& a = dots[i];
-                const CVec3& b = dots[(i + 1) % n];
-                split = PointAt(points, std::clamp(out.SplitArc(), 0.25f * out.length, 0.75f * out.length));
-                if (!Between(a, b, split))
-                    split = (a + b) * 0.5f;
-            } else {
-                // too short to split: it swings out because a neighbour is much
-                // longer, and that one is split half way
-                const bool hasBefore = closed || i > 0, hasAfter = closed || i + 2 < n;
-                const float before = hasBefore ? Planar(dots[(i + n - 1) % n], dots[i]) : 0.0f;
-                const float after = hasAfter ? Planar(dots[(i + 1) % n], dots[(i + 2) % n]) : 0.0f;
-                if (std::max(before, after) < 2.0f * kShortest)
+            const CVec3& a = dots[i];
+            const CVec3& b = dots[(i + 1) % n];
+            const size_t at = outMark.size() - 1; // interval i in the new list
+            const float planar = Planar(a, b);
+            size_t added = 0;
+            auto add = [&](CVec3 p) { // its height once its neighbours are known
+                if (!std::isfinite(HeightAt(p.x, p.y)))
+                    return;
+                out.push_back(p);
+                outMark.push_back(kFine);
+                ++added;
+            };
+            if (mark[i] == kHalve) {
+                add((a + b) * 0.5f);
+            } else if (planar >= 2.0f * kEvenSpacing) {
+                IntervalCurve(dots, closed, i, points);
+                if (band(points.data(), points.size(), true).InBand())
                     continue;
-                if (before >= after)
-                    i = (i + n - 1) % n;
-                else
-                    i = (i + 1) % n;
-                split = (dots[i] + dots[(i + 1) % n]) * 0.5f;
+                const double want = std::ceil(double(planar) / kEvenSpacing) - 1.0;
+                const size_t k = want >= double(budget) ? budget : size_t(want);
+                float length = 0.0f;
+                for (size_t j = 1; j < points.size(); ++j)
+                    length += points[j - 1].Distance(points[j]);
+                for (size_t j = 1; j <= k; ++j)
+                    add(PointAt(points, length * float(j) / float(k + 1)));
+            } else {
+                IntervalCurve(dots, closed, i, points);
+                const Extremes e = band(points.data(), points.size(), false);
+                if (e.InBand())
+                    continue;
+                if (planar >= kShortest) {
+                    // where it is furthest out, when that lies well between the two
+                    // dots; a curve that swings out past them is mended half way
+                    CVec3 split = PointAt(points, std::clamp(e.SplitArc(), 0.25f * e.length, 0.75f * e.length));
+                    if (!Between(a, b, split))
+                        split = (a + b) * 0.5f;
+                    add(split);
+                } else {
+                    // too short to split: it swings out because a neighbour is much
+                    // longer, and that one is split half way (in this sweep when it
+                    // comes later, else in the next)
+                    const bool hasBefore = closed || i > 0, hasAfter = i + 1 < intervals;
+                    const float before = hasBefore ? Planar(dots[(i + n - 1) % n], a) : 0.0f;
+                    const float after = hasAfter ? Planar(b, dots[(i + 2) % n]) : 0.0f;
+                    if (std::max(before, after) < 2.0f * kShortest)
+                        continue;
+                    if (before >= after) {
+                        if (i > 0)
+                            outMark[at - 1] = kHalve;
+                        else
+                            mark[intervals - 1] = kHalve;
+                    } else {
+                        if (i + 1 < intervals)
+                            mark[i + 1] = kHalve;
+                        else
+                            outMark[0] = kHalve;
+                    }
+                    any = true;
+                    continue;
+                }
             }
-            const float h = HeightAt(split.x, split.y);
-            if (!std::isfinite(h))
+            if (added == 0)
                 continue;
-            split.z = h + m_Lift;
-            dots.insert(dots.begin() + std::ptrdiff_t(i + 1), split);
-            suspect.insert(suspect.begin() + std::ptrdiff_t(i + 1), 1);
-            ++intervals;
-            --budget;
+            budget -= added;
             changed = true;
-            for (long k = long(i) - 2; k <= long(i) + 3; ++k) {
-                const long wrapped = closed ? (k + long(intervals)) % long(intervals) : k;
-                if (wrapped >= 0 && wrapped < long(intervals))
-                    suspect[size_t(wrapped)] = 1;
-            }
             any = true;
-            i = std::min(i + 4, intervals); // the loop steps back to i + 3
+            touched.emplace_back(at, at + added);
         }
+        dots.swap(out);
+        mark.swap(outMark);
+        intervals = closed ? dots.size() : dots.size() - 1;
+        // the new dots by the dot rule, and the two beside them (their neighbours changed)
+        for (const auto& [first, last] : touched)
+            for (size_t k = first; k <= last + 1; ++k) {
+                const size_t j = k % dots.size();
+                PlaceDot(dots[j], dots, j, closed);
+            }
+        for (const auto& [first, last] : touched)
+            for (long k = long(first) - 2; k <= long(last) + 2; ++k) {
+                const long w = closed ? (k % long(intervals) + long(intervals)) % long(intervals) : k;
+                if (w >= 0 && w < long(intervals) && mark[size_t(w)] == kFine)
+                    mark[size_t(w)] = kSuspect;
+            }
     }
     return changed;
 }
@@ -247,13 +438,14 @@ CurveClearance CTrackGround::Measure(const std::vector<CVec3>& dots, bool closed
         return out;
     CVec3Array curve;
     Spline::Generate(curve, dots, kPerInterval, closed);
-    WalkCurve(curve.data(), curve.size(), [&](const CVec3& p, float) {
-        const float h = HeightAt(p.x, p.y);
-        if (!std::isfinite(h))
-            return;
-        out.lowest = std::min(out.lowest, p.z - h);
-        out.highest = std::max(out.highest, p.z - h);
-        ++out.samples;
+    WalkCurve(curve.data(), curve.size(), [&](const CVec3& p, float, float sx, float sy) {
+        const float over = p.z - kBedDepth - HighestAcross(p, sx, sy);
+        if (std::isfinite(over)) {
+            out.lowest = std::min(out.lowest, over);
+            out.highest = std::max(out.highest, over);
+            ++out.samples;
+        }
+        return true;
     });
     return out;
 }

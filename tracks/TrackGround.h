@@ -1,11 +1,14 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <vector>
 
 #include "foundation/math/Vec3.h"
 
-// How far a host's curve stays over the ground, sampled along it.
+// How far the bed's top of a host's track stays over the highest ground under
+// it, sampled along its curve.
 struct CurveClearance {
     float lowest = std::numeric_limits<float>::infinity();
     float highest = -std::numeric_limits<float>::infinity();
@@ -15,14 +18,23 @@ struct CurveClearance {
 // The ground a track set lies on: its height under (x, y) (NaN where there is
 // none) and the lift of the dots above it. Without a height function the dots
 // stay where the editing rules put them.
+//
+// The track's bed (tracks/TrackMesh.cpp) lies under the curve: its top kBedDepth
+// under it and 2 kBedHalf wide. The band is measured across that top: at every
+// point of the curve, the top is at or above the highest ground under it and at
+// most kHighest over it.
 class CTrackGround {
 public:
     using Height = std::function<float(float x, float y)>;
 
-    static constexpr float kClearance = 25.0f;  // least height of the curve's centre over the ground
-    static constexpr float kHighest = 200.0f;   // most height of the curve's centre over the ground
+    static constexpr float kBedDepth = 45.0f;   // the bed's top under the curve
+    static constexpr float kBedHalf = 65.0f;    // half the bed's top width
+    static constexpr float kHighest = 155.0f;   // most height of the bed's top over the highest ground under it
+    static constexpr float kDotMargin = 30.0f;  // the bed's top at a dot over the highest ground under it, at least
     static constexpr float kSampleStep = 10.0f; // along the curve
     static constexpr float kShortest = 16.0f;   // an interval this short (on the ground) is not split
+    static constexpr float kEvenSpacing = 192.0f; // a long interval out of the band gets dots this far apart
+    static constexpr size_t kMostAdded = 32768; // dots one host may gain in one settling
 
     CTrackGround() = default;
     CTrackGround(Height height, float lift) : m_Height(std::move(height)), m_Lift(lift) {}
@@ -31,17 +43,43 @@ public:
     float GetLift() const { return m_Lift; }
     // The ground's height under (x, y); NaN where there is none.
     float HeightAt(float x, float y) const;
+    // The highest ground under the bed's top at p, across it along the unit
+    // side vector (sx, sy): at its edges, its middle and half way between;
+    // NaN where there is none.
+    float HighestAcross(const CVec3& p, float sx, float sy) const;
+    // The highest ground within kBedHalf of (x, y) (sampled); NaN over none.
+    float HighestAround(float x, float y) const;
+    // The directions the track takes at dot i: the chord of its neighbours and
+    // the chords to either of them.
+    static std::array<CVec3, 3> Along(const std::vector<CVec3>& dots, size_t i, bool closed);
 
-    // Puts the dot at the ground + lift; false (dot unchanged) over no ground.
-    bool PlaceDot(CVec3& dot) const;
-    // Puts every dot at the ground + lift; true when one moved.
-    bool PlaceDots(std::vector<CVec3>& dots) const;
-    // PlaceDots, then dots added on the ground wherever the curve through them
-    // (10 points an interval, as meshes and riders make it) would come nearer
-    // than kClearance to the ground or rise more than kHighest over it. True
-    // when the dots changed.
+    // Puts the dot at the ground + lift, or higher where the ground under the
+    // bed's top rises so that the top would come nearer to it than kDotMargin:
+    // the bed square to each of the `count` directions the track takes at the
+    // dot (every way round it when none has a length). False (dot unchanged)
+    // over no ground.
+    bool PlaceDot(CVec3& dot, const CVec3* along, size_t count) const;
+    // PlaceDot for dot i of the list (`dot`, where it is to go): along the chord
+    // of its neighbours and the chords to either of them (the chord alone where
+    // it runs straight on); every way round where the track turns sharply, and
+    // at an open list's ends (where another host
+    // may join it), there no higher than keeps the bed's top kDotMargin under
+    // the band's top along the track.
+    bool PlaceDot(CVec3& dot, const std::vector<CVec3>& dots, size_t i, bool closed) const;
+    // Puts every dot by PlaceDot; true when one moved.
+    bool PlaceDots(std::vector<CVec3>& dots, bool closed = false) const;
+    // Puts the dot at the ground + lift, as the pointer is (a stroke's live
+    // dots); false (dot unchanged) over no ground.
+    bool PlaceOnGround(CVec3& dot) const;
+    // PlaceDots, then dots added by PlaceDot wherever the bed under the curve
+    // through them (10 points an interval, as meshes and riders make it) would
+    // leave the band; at most AddedCap() of them. True when the dots changed.
     bool Settle(std::vector<CVec3>& dots, bool closed) const;
-    // The curve's height over the ground, sampled every kSampleStep along it.
+    // How many dots Settle may add to these: half their count and 64, and one
+    // for every 100 of their length on the ground, but at most kMostAdded.
+    static size_t AddedCap(const std::vector<CVec3>& dots, bool closed);
+    // The bed's top over the highest ground under it, sampled every kSampleStep
+    // along the curve.
     CurveClearance Measure(const std::vector<CVec3>& dots, bool closed) const;
 
 private:

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/math/Tables.h"
+#include "tracks/TrackGround.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ constexpr int kBoxFaces[6][4] = {
 };
 
 constexpr float kMinLength = 0.000001f;
+
+// The ground's band is measured across the bed's top as BuildBed makes it.
+constexpr bool Near(float a, float b) { return a - b < 0.01f && b - a < 0.01f; }
+static_assert(Near(2.6f * CTrackMesh::kTrackWidth / 2.0f, CTrackGround::kBedHalf));
+static_assert(Near(145.0f - 2.0f * CTrackMesh::kTrackWidth, CTrackGround::kBedDepth));
 
 // Unit normal of the triangle a, b, c; (0, 0, 1) for a degenerate triangle
 // (the weld drops those anyway).
@@ -182,7 +188,7 @@ size_t CTrackMesh::MemoryBytes() const
     return 12 * (m_Positions.size() + m_Normals.size() + m_Colors.size()) + 4 * m_Indices.size();
 }
 
-void CTrackMesh::Build(const std::vector<CVec3>& curve, float width)
+void CTrackMesh::Build(const std::vector<CVec3>& curve, float width, const CTrackGround* ground)
 {
     m_Number = int(curve.size());
     if (curve.size() < 2)
@@ -196,7 +202,7 @@ void CTrackMesh::Build(const std::vector<CVec3>& curve, float width)
     m_Colors.reserve(vertices);
     m_Indices.reserve(vertices);
 
-    BuildBed(curve, width);
+    BuildBed(curve, width, ground);
     BuildRails(curve, width);
     BuildSleepers(curve, width);
     Weld();
@@ -305,10 +311,18 @@ void CTrackMesh::AddProfileFaces(const CVec3& colour0, const CVec3& colour1)
     }
 }
 
-void CTrackMesh::BuildBed(const std::vector<CVec3>& curve, float w)
+void CTrackMesh::BuildBed(const std::vector<CVec3>& curve, float w, const CTrackGround* ground)
 {
     const std::vector<CVec3>& points = EveryNthPoint(curve, 4);
     SlopedProfile(points, 2.6f * w, 2.0f * w, 0.4363323f, -145.0f);
+    // like an embankment: a lower edge over the ground goes down to it
+    if (ground && ground->IsKnown())
+        for (int edge = 0; edge < 2; ++edge)
+            for (CVec3& p : m_Lines[edge]) {
+                const float h = ground->HeightAt(p.x, p.y);
+                if (h < p.z)
+                    p.z = h;
+            }
     AddProfileFaces(CVec3(0.3575f, 0.3575f, 0.3575f), CVec3(0.3025f, 0.3025f, 0.3025f));
 }
 

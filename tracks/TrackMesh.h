@@ -8,6 +8,7 @@
 
 class CGLcamera;
 class CGLfont;
+class CTrackGround;
 
 // Quantised vertex used by the weld: position cell, unit normal and colour.
 struct VertexKey {
@@ -28,8 +29,10 @@ public:
     CTrackMesh();
 
     // Replaces the mesh by the track along the curve (width is 50 for every host)
-    // and marks it for upload. Fewer than 2 points only set the number.
-    void Build(const std::vector<CVec3>& curve, float width);
+    // and marks it for upload. Fewer than 2 points only set the number. On a
+    // known ground the bed's sides reach down to it where it lies below their
+    // lower edges.
+    void Build(const std::vector<CVec3>& curve, float width, const CTrackGround* ground = nullptr);
     // Creates the GL buffers from the arrays when a build is waiting for it.
     // Returns true when buffers were created.
     bool Upload();
@@ -64,7 +67,7 @@ public:
 
     // Empties the arrays and gives their memory back.
     void FreeArrays();
-    void BuildBed(const std::vector<CVec3>& curve, float w);
+    void BuildBed(const std::vector<CVec3>& curve, float w, const CTrackGround* ground = nullptr);
     void BuildRails(const std::vector<CVec3>& curve, float w);
     void BuildSleepers(const std::vector<CVec3>& curve, float w);
     void SlopedProfile(const std::vector<CVec3>& points, float topWidth, float height, float sideAngle,

@@ -1,6 +1,8 @@
 // Tracks laid over the noise terrain the program makes, as the scene's feed gives
 // the pointer to the set: after every stroke, 'O', drag, merge, closed loop and
-// snap, each dot lies on the ground + 75 and the curve between them clears it.
+// snap, each dot lies on the ground + 75 (higher where the ground rises beside
+// it) and the bed under the curve stands on the ground: its top 0 to 155 over
+// the highest ground under it.
 // Headless: the scene's terrain and view without GL.
 #include "app/scene/GLscene.h"
 #include "curve_over_ground.h"
@@ -115,7 +117,9 @@ protected:
         Step(x, y, false);
     }
 
-    // Every dot of the set on the ground + 75, every curve at least 25 over it.
+    static float GroundXY(float x, float y) { return Ground(CVec3(x, y, 0.0f)); }
+    // Every dot of the set at its height over the ground, every bed 0 to 155 over
+    // the highest ground under it.
     static void ExpectOnGround(const std::string& what)
     {
         const CSplineDot& set = Edited();
@@ -124,34 +128,37 @@ protected:
             int off = 0;
             float worst = 0.0f;
             for (const CVec3& d : h.dots) {
-                const float e = std::fabs(d.z - (Ground(d) + 75.0f));
-                off += e > 0.5f;
-                worst = std::max(worst, e);
+                float expected = 0.0f;
+                off += !DotAtItsHeight(d, GroundXY, &expected);
+                worst = std::max(worst, std::fabs(d.z - expected));
             }
             EXPECT_EQ(off, 0) << what << ": host " << i << " of " << h.dots.size() << " dots, worst " << worst;
-            const CurveOverGround c =
-                MeasureCurveOverGround(h, [](float x, float y) { return Ground(CVec3(x, y, 0.0f)); });
-            EXPECT_GE(c.lowest, 25.0f) << what << ": host " << i;
-            EXPECT_LE(c.highest, 200.0f) << what << ": host " << i;
+            const CurveOverGround c = MeasureBedOverGround(h, GroundXY);
+            EXPECT_GE(c.lowest, 0.0f) << what << ": host " << i;
+            EXPECT_LE(c.highest, 155.0f) << what << ": host " << i;
             s_highest = std::max(s_highest, c.highest);
             s_lowest = std::min(s_lowest, c.lowest);
         }
         for (const CVec3& d : set.m_LiveDots)
-            EXPECT_NEAR(d.z, Ground(d) + 75.0f, 0.5f) << what << ": a live dot";
+            EXPECT_TRUE(DotAtItsHeight(d, GroundXY)) << what << ": a live dot";
     }
-    // Every loaded set on the ground + 75, every curve 25 to 200 over it.
+    // Every host of the list at its height over the ground, its bed in the band.
+    static void ExpectHostsOnGround(const std::vector<TrackHost>& hosts, const std::string& what)
+    {
+        for (const TrackHost& h : hosts) {
+            for (const CVec3& d : h.dots)
+                ASSERT_TRUE(DotAtItsHeight(d, GroundXY)) << what;
+            const CurveOverGround c = MeasureBedOverGround(h, GroundXY);
+            EXPECT_GE(c.lowest, 0.0f) << what;
+            EXPECT_LE(c.highest, 155.0f) << what;
+        }
+    }
+    // Every loaded set at its height over the ground, every bed in the band.
     static void ExpectSetsOnGround(int count)
     {
         for (int k = 0; k < count; ++k) {
             const CSplineDot& set = s_scene->GetTrackSets().GetSet(k);
-            for (const TrackHost& h : set.m_Hosts) {
-                for (const CVec3& d : h.dots)
-                    ASSERT_NEAR(d.z, Ground(d) + 75.0f, 0.5f) << set.m_Name;
-                const CurveOverGround c =
-                    MeasureCurveOverGround(h, [](float x, float y) { return Ground(CVec3(x, y, 0.0f)); });
-                EXPECT_GE(c.lowest, 25.0f) << set.m_Name;
-                EXPECT_LE(c.highest, 200.0f) << set.m_Name;
-            }
+            ExpectHostsOnGround(set.m_Hosts, set.m_Name);
         }
     }
     // The pointer pressed at the path's start, moved along it `perStep` pixels a
@@ -440,6 +447,25 @@ TEST_F(SceneTrackGround, TheShippedSetsLieOnTheGround)
     }
     EXPECT_GT(hosts, 4);
     ExpectSetsOnGround(count);
+}
+
+// The shipped sets' files, as they are in the repository, lie in the band.
+TEST_F(SceneTrackGround, TheShippedFilesAreInTheBand)
+{
+    int sets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QM_DATA_DIR) / "User")) {
+        const std::filesystem::path file = entry.path() / "hostlist.bin";
+        if (!std::filesystem::exists(file))
+            continue;
+        std::vector<uint8_t> bytes;
+        std::string why;
+        ASSERT_TRUE(platform::ReadWholeFile(file.string(), bytes, kMaxTrackFileSize, &why)) << why;
+        std::vector<TrackHost> hosts;
+        ASSERT_TRUE(ReadTrackSet(bytes.data(), bytes.size(), hosts).ok) << file;
+        ExpectHostsOnGround(hosts, file.string());
+        ++sets;
+    }
+    EXPECT_EQ(sets, 2);
 }
 
 // Puts the shipped sets on the ground, in the source tree; run by hand with

@@ -1,7 +1,11 @@
 // A track set that knows its ground: every rule that places or moves dots puts
-// them on the ground + 75, and the curve between them keeps clear of it.
+// them on the ground + 75 (higher where the ground rises beside them), and the
+// bed drawn under the curve stands on the ground: its top 0 to 155 over the
+// highest ground under it, its sides reaching down to the ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -33,6 +37,13 @@ float Hills(float x, float y)
 
 CVec3 OnGround(float x, float y) { return CVec3(x, y, Hills(x, y) + kLift); }
 
+// Hills with creases and crests every few hundred units.
+float Sharp(float x, float y)
+{
+    return Hills(x, y) + 220.0f * std::fabs(std::sin((x + 0.6f * y) / 330.0f)) -
+           180.0f * std::fabs(std::sin((y - 0.3f * x) / 410.0f));
+}
+
 // The pointer moved over the ground from a to b in steps of `step`, as picks give it.
 void Stroke(CSplineDot& set, CVec3 a, CVec3 b, float step = 40.0f)
 {
@@ -50,17 +61,18 @@ class TrackOnGround : public ::testing::Test {
 protected:
     void SetUp() override { m_Set.SetGround(CTrackGround(Hills, kLift)); }
 
-    // Every dot on the ground + 75, every curve between 25 and 200 over it.
+    // Every dot at its height over the ground, every bed 0 to 155 over the
+    // highest ground under it.
     void ExpectOnGround(const std::string& what)
     {
         ASSERT_GT(m_Set.GetHostCount(), 0) << what;
         for (int i = 0; i < m_Set.GetHostCount(); ++i) {
             const TrackHost& h = m_Set.m_Hosts[size_t(i)];
             for (const CVec3& d : h.dots)
-                ASSERT_NEAR(d.z, Hills(d.x, d.y) + kLift, 0.5f) << what << ": host " << i;
-            const CurveOverGround c = MeasureCurveOverGround(h, Hills);
-            EXPECT_GE(c.lowest, 25.0f) << what << ": host " << i;
-            EXPECT_LE(c.highest, 200.0f) << what << ": host " << i;
+                ASSERT_TRUE(DotAtItsHeight(d, Hills)) << what << ": host " << i << " dot " << d.x << ", " << d.y;
+            const CurveOverGround c = MeasureBedOverGround(h, Hills);
+            EXPECT_GE(c.lowest, 0.0f) << what << ": host " << i;
+            EXPECT_LE(c.highest, 155.0f) << what << ": host " << i;
         }
     }
     // The host's dot nearest to p (on the ground plane).
@@ -196,7 +208,9 @@ TEST_F(TrackOnGround, EveryRuleThatPlacesDotsPutsThemOnTheGround)
              const CVec3 end = s.m_Hosts[0].dots.back();
              Stroke(s, {end.x + 100, end.y + 60, 0}, {end.x + 1800, end.y + 60, 0});
              ASSERT_EQ(s.GetHostCount(), 2);
-             ASSERT_EQ(s.m_Hosts[1].dots.front(), s.m_Hosts[0].dots.back()) << "not snapped";
+             // met in plan; at the ridge's foot (3 in 1) each end's height follows its own track
+             const CVec3 a = s.m_Hosts[1].dots.front(), b = s.m_Hosts[0].dots.back();
+             ASSERT_TRUE(a.x == b.x && a.y == b.y) << "not snapped";
          }},
     };
     for (const Case& c : cases) {
@@ -216,7 +230,7 @@ TEST_F(TrackOnGround, LiveDotsOfAStrokeLieOnTheGround)
         m_Set.OnMouseMove(OnGround(float(i) * 300.0f, 0), true); // far apart: dots between samples
     ASSERT_GE(m_Set.m_LiveDots.size(), 10u);
     for (const CVec3& d : m_Set.m_LiveDots)
-        EXPECT_NEAR(d.z, Hills(d.x, d.y) + kLift, 0.5f);
+        EXPECT_TRUE(DotAtItsHeight(d, Hills)) << d.x << ", " << d.y;
 }
 
 // A click on a dot that moves nothing changes nothing: the dots, no undo step,
@@ -247,7 +261,8 @@ TEST_F(TrackOnGround, APlainClickOnADotChangesNothing)
 }
 
 // Where the curve through the dots would cut the ridge's crest, dots are added
-// on the ground; the ones the rules made keep their place and order.
+// on the ground; the ones the rules made keep their place on the ground and
+// their order (their heights follow the dot rule, which looks along the track).
 TEST_F(TrackOnGround, TheCurveOverACrestGetsDotsOnTheGround)
 {
     std::vector<CVec3> dots;
@@ -257,15 +272,15 @@ TEST_F(TrackOnGround, TheCurveOverACrestGetsDotsOnTheGround)
     CTrackGround ground(Hills, kLift);
     TrackHost& h = m_Set.m_Hosts[0];
     ground.PlaceDots(h.dots);
-    ASSERT_LT(MeasureCurveOverGround(h, Hills).lowest, 25.0f) << "the case does not cut the crest";
+    ASSERT_LT(MeasureBedOverGround(h, Hills).lowest, 0.0f) << "the case does not cut the crest";
 
     const std::vector<CVec3> placed = h.dots;
     ASSERT_TRUE(ground.Settle(h.dots, false));
     EXPECT_GT(h.dots.size(), placed.size());
-    EXPECT_GE(MeasureCurveOverGround(h, Hills).lowest, 25.0f);
+    EXPECT_GE(MeasureBedOverGround(h, Hills).lowest, 0.0f);
     size_t k = 0;
     for (const CVec3& d : h.dots)
-        if (k < placed.size() && d == placed[k])
+        if (k < placed.size() && d.x == placed[k].x && d.y == placed[k].y)
             ++k;
     EXPECT_EQ(k, placed.size()) << "a dot of the rules moved or changed its place in the order";
     // settled once, nothing more to do
@@ -279,10 +294,9 @@ TEST_F(TrackOnGround, TheCurveOverACrestGetsDotsOnTheGround)
 // nothing changes.
 TEST(TrackGroundSettle, RandomDotListsOverSharpGroundEndInTheBand)
 {
-    const auto sharp = [](float x, float y) {
-        return Hills(x, y) + 220.0f * std::fabs(std::sin((x + 0.6f * y) / 330.0f)) -
-               180.0f * std::fabs(std::sin((y - 0.3f * x) / 410.0f));
-    };
+    // at half height: slopes up to about 2 in 1 (where a track turns on itself
+    // on steeper ones, no height keeps the bed in the band every way round)
+    const auto sharp = [](float x, float y) { return 0.5f * Sharp(x, y); };
     const CTrackGround ground(sharp, kLift);
     std::mt19937 rng(78);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -317,10 +331,10 @@ TEST(TrackGroundSettle, RandomDotListsOverSharpGroundEndInTheBand)
         const size_t before = h.dots.size();
         ground.Settle(h.dots, h.closed != 0);
         added += int(h.dots.size() - before);
-        const CurveOverGround c = MeasureCurveOverGround(h, sharp);
+        const CurveOverGround c = MeasureBedOverGround(h, sharp);
         lowest = std::min(lowest, c.lowest);
         highest = std::max(highest, c.highest);
-        const bool inBand = c.lowest >= CTrackGround::kClearance && c.highest <= CTrackGround::kHighest;
+        const bool inBand = c.lowest >= 0.0f && c.highest <= 155.0f;
         outOfBand += !inBand;
         const std::vector<CVec3> settled = h.dots;
         unstable += ground.Settle(h.dots, h.closed != 0) || h.dots != settled;
@@ -332,6 +346,22 @@ TEST(TrackGroundSettle, RandomDotListsOverSharpGroundEndInTheBand)
     EXPECT_EQ(outOfBand, 0) << "of " << lists;
     EXPECT_EQ(unstable, 0) << "settled again, the dots changed";
     std::printf("random lists: lowest %.1f, highest %.1f, %d dots added\n", double(lowest), double(highest), added);
+}
+
+// Dots that jump at random over 20 000 units (a damaged or hand-made set): the
+// host gains at most 32 768 dots in one settling, however far its dots jump.
+TEST(TrackGroundSettle, AHostGainsAtMost32768Dots)
+{
+    const CTrackGround ground(Sharp, kLift);
+    for (int count : {1000, 4000}) {
+        std::mt19937 rng(84);
+        std::uniform_real_distribution<float> at(-10000.0f, 10000.0f);
+        std::vector<CVec3> dots;
+        for (int i = 0; i < count; ++i)
+            dots.emplace_back(at(rng), at(rng), 0.0f);
+        ground.Settle(dots, false);
+        EXPECT_EQ(dots.size(), size_t(count) + 32768u) << count << " dots";
+    }
 }
 
 // A set whose dots lie off the ground (made before the ground was known, or on
@@ -363,7 +393,7 @@ TEST_F(TrackOnGround, LoadingPutsASetOnTheGround)
     ASSERT_EQ(again.LoadTrack("Old"), 3);
     for (const TrackHost& h : again.m_Hosts)
         for (const CVec3& d : h.dots)
-            EXPECT_NEAR(d.z, Hills(d.x, d.y) + kLift, 0.5f) << "saved on the ground";
+            EXPECT_TRUE(DotAtItsHeight(d, Hills)) << "saved on the ground";
     // saved in the band: loaded again, it stays byte for byte
     const std::vector<uint8_t> saved = ReadFile("User/Old/hostlist.bin");
     again.SetGround(CTrackGround(Hills, kLift));
@@ -383,9 +413,65 @@ TEST_F(TrackOnGround, LoadingPutsASetOnTheGround)
     ASSERT_EQ(broken.LoadTrack("Damaged"), 1);
     EXPECT_TRUE(broken.LoadFailed());
     for (const CVec3& d : broken.m_Hosts[0].dots)
-        EXPECT_NEAR(d.z, Hills(d.x, d.y) + kLift, 0.5f);
+        EXPECT_TRUE(DotAtItsHeight(d, Hills));
     EXPECT_FALSE(broken.SaveTrack());
     EXPECT_EQ(ReadFile("User/Damaged/hostlist.bin"), damaged);
+}
+
+// Tracks laid along reliefs as a user lays them (a stroke along x at y = 0, then
+// the meshes an edit-mode frame builds): at every sample the bed's top lies 0 to
+// 155 over the highest ground under it, and at every point of the mesh both
+// lower edges of the bed are on or under the ground.
+TEST(TrackOnRelief, TheBedStandsOnTheGroundAndItsSidesReachIt)
+{
+    struct Case {
+        const char* what;
+        std::function<float(float, float)> ground;
+    };
+    const Case cases[] = {
+        {"along a side slope of 1 in 3", [](float x, float y) { return 500.0f + y / 3.0f + 40.0f * std::sin(x / 700.0f); }},
+        {"along a side slope of 1 in 2", [](float x, float y) { return 500.0f + y / 2.0f + 40.0f * std::sin(x / 700.0f); }},
+        {"along a side slope of 1 in 1", [](float x, float y) { return 500.0f - y + 40.0f * std::sin(x / 700.0f); }},
+        {"along a side slope of 2 in 1", [](float x, float y) { return 500.0f + 2.0f * y + 40.0f * std::sin(x / 700.0f); }},
+        {"along a side slope of 4 in 1", [](float x, float y) { return 500.0f - 4.0f * y + 40.0f * std::sin(x / 700.0f); }},
+        {"along a side slope of 10 in 1", [](float x, float y) { return 500.0f + 10.0f * y + 40.0f * std::sin(x / 700.0f); }},
+        {"across a crest", [](float x, float) { return 900.0f - (x - 130.0f) * (x - 130.0f) / 2000.0f; }},
+        {"along a valley floor", [](float x, float y) { return 300.0f + 0.6f * std::fabs(y) + 30.0f * std::sin(x / 500.0f); }},
+    };
+    for (const Case& c : cases) {
+        CSplineDot set;
+        set.SetGround(CTrackGround(c.ground, kLift));
+        const auto on = [&c](float x) { return CVec3(x, 0.0f, c.ground(x, 0.0f) + kLift); };
+        DrawStroke(set, on(-1500.0f), on(1500.0f));
+        ASSERT_EQ(set.GetHostCount(), 1) << c.what;
+        const TrackHost& h = set.m_Hosts[0];
+        for (const CVec3& d : h.dots)
+            ASSERT_NEAR(d.y, 0.0f, 0.01f) << c.what << ": the track left its line";
+        const CurveOverGround bed = MeasureBedOverGround(h, c.ground);
+        EXPECT_GE(bed.lowest, 0.0f) << c.what;
+        EXPECT_LE(bed.highest, 155.0f) << c.what;
+
+        set.BuildDirtyMeshes();
+        const CTrackMesh& m = h.mesh;
+        ASSERT_GT(m.GetIndexCount(), 0) << c.what;
+        // the bed's sides: its lower corners lie beyond the top's half width (65)
+        int left = 0, right = 0, floating = 0;
+        float worst = 0.0f;
+        for (size_t i = 0; i < m.m_Positions.size(); ++i) {
+            const CVec3& p = m.m_Positions[i];
+            if (!(m.m_Colors[i] == CVec3(0.3575f, 0.3575f, 0.3575f)) || std::fabs(p.y) < 66.0f)
+                continue;
+            (p.y > 0.0f ? left : right) += 1;
+            const float over = p.z - c.ground(p.x, p.y);
+            floating += over > 0.01f;
+            worst = std::max(worst, over);
+        }
+        EXPECT_GT(left, 1) << c.what;
+        EXPECT_GT(right, 1) << c.what;
+        EXPECT_EQ(floating, 0) << c.what << ": a lower edge of the bed up to " << worst << " over the ground";
+        std::printf("%s: the bed's top %.1f to %.1f over the highest ground under it\n", c.what, double(bed.lowest),
+                    double(bed.highest));
+    }
 }
 
 // Without a ground the rules leave the heights as they make them.
