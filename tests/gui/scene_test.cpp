@@ -393,8 +393,8 @@ TEST_F(SceneTest, AStrokeLaidInEditModeIsSavedAsMainAndFoundAfterARestart)
 
 // Sets from before the ground rule, loaded as the program starts: one with its
 // dots far under the ground, one of two dots far apart (a span over hills and
-// valleys). The scene loads them on the terrain it made: every dot on the
-// ground + 75, every curve 25 to 200 over it.
+// valleys). The scene loads them on the terrain it made: every dot at its
+// height over the ground, every bed 0 to 155 over the highest ground under it.
 TEST_F(SceneTest, SetsOffTheGroundOrInTheAirComeIntoTheBandAtStart)
 {
     TempDataFolder folder({"Shader", "Map"});
@@ -415,10 +415,10 @@ TEST_F(SceneTest, SetsOffTheGroundOrInTheAirComeIntoTheBandAtStart)
     const auto ground = [&scene](float x, float y) { return scene->GetHeightAt(CVec3(x, y, 0.0f)); };
     for (const TrackHost& h : set.m_Hosts) {
         for (const CVec3& d : h.dots)
-            ASSERT_NEAR(d.z, ground(d.x, d.y) + 75.0f, 0.5f);
-        const CurveOverGround c = MeasureCurveOverGround(h, ground);
-        EXPECT_GE(c.lowest, 25.0f);
-        EXPECT_LE(c.highest, 200.0f);
+            ASSERT_TRUE(DotAtItsHeight(d, ground)) << d.z << " over " << ground(d.x, d.y);
+        const CurveOverGround c = MeasureBedOverGround(h, ground);
+        EXPECT_GE(c.lowest, 0.0f);
+        EXPECT_LE(c.highest, 155.0f);
         EXPECT_GT(h.mesh.GetIndexCount(), 0) << "built on the ground";
     }
     scene->Free();
