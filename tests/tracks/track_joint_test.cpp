@@ -31,11 +31,14 @@ CVec3 Toward(const CVec3& from, float degrees, float length)
 }
 
 // A start and a close without an edit over the ground: the set's file read,
-// chained, settled and written back. Returns the bytes written.
-std::vector<uint8_t> StartAndClose(const std::string& name, const Height& ground)
+// chained, settled and written back (the meshes built within `budget`, when
+// given). Returns the bytes written.
+std::vector<uint8_t> StartAndClose(const std::string& name, const Height& ground,
+                                   const CTrackMeshBudget* budget = nullptr)
 {
     CSplineDot set;
     set.SetGround(GroundOf(ground));
+    set.SetMeshBudget(budget);
     set.LoadTrack(name);
     EXPECT_TRUE(set.SaveTrack());
     return ReadFile("User/" + name + "/hostlist.bin");
@@ -301,10 +304,11 @@ TEST(TrackJoint, TheCapOnAddedDotsHoldsAcrossStarts)
         hosts[0].dots.emplace_back(at(rng), at(rng), 0.0f);
     const size_t cap = CTrackGround::AddedCap(hosts[0].dots, false);
     WriteFile("User/Jumps/hostlist.bin", WriteTrackSet(hosts));
-    const std::vector<uint8_t> first = StartAndClose("Jumps", Sharp);
+    const CTrackMeshBudget noMeshes(0); // its mesh is of no matter here
+    const std::vector<uint8_t> first = StartAndClose("Jumps", Sharp, &noMeshes);
     EXPECT_EQ(first.size(), 8u + 8u + 12u * (1000u + cap) + 2u) << "not settled to its cap";
-    EXPECT_EQ(StartAndClose("Jumps", Sharp), first) << "grew at the second start";
-    EXPECT_EQ(StartAndClose("Jumps", Sharp), first) << "grew at the third start";
+    EXPECT_EQ(StartAndClose("Jumps", Sharp, &noMeshes), first) << "grew at the second start";
+    EXPECT_EQ(StartAndClose("Jumps", Sharp, &noMeshes), first) << "grew at the third start";
 }
 
 // A middle dot of a track along a side slope (where the dots stand higher than
