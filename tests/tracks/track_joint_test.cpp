@@ -231,7 +231,7 @@ TEST(TrackJoint, ThePathsTheUserLaidStayWhole)
 
 // Random sets of open and closed tracks laid end near end, over hills and over
 // sharper ridges (and over no ground): after the first start, every later start
-// and close leaves the file byte for byte. A set whose tracks have one end at
+// and close leaves the file byte for byte. A set whose tracks have their ends at
 // another height (every way round, uncapped) starts the same.
 TEST(TrackJoint, SavedSetsLoadAsSavedOverTheGround)
 {
@@ -242,24 +242,7 @@ TEST(TrackJoint, SavedSetsLoadAsSavedOverTheGround)
     for (const auto& [relief, ground] :
          {std::pair<const char*, Height>{"no ground", nullptr}, {"hills", Hills}, {"sharp ridges", Sharp}}) {
         for (int n = 0; n < 60; ++n) {
-            std::vector<TrackHost> hosts;
-            CVec3 at(-1000.0f + 4500.0f * u(rng), -1500.0f + 4000.0f * u(rng), 0.0f);
-            const int count = 2 + int(u(rng) * 6.0f);
-            for (int i = 0; i < count; ++i) {
-                if (u(rng) < 0.15f) { // a closed loop somewhere
-                    Dots ring = Line(-1000.0f + 4500.0f * u(rng), -1500.0f + 4000.0f * u(rng), 0, 3, 400);
-                    ring.push_back(ring[0] + CVec3(400, 600, 0));
-                    hosts.push_back(MakeHost(ring, 1));
-                    continue;
-                }
-                // an open track that starts near where the last one ended, either way round
-                const CVec3 from = at + CVec3(600.0f * (u(rng) - 0.5f), 600.0f * (u(rng) - 0.5f), 0.0f);
-                Dots d = Line(from.x, from.y, 360.0f * u(rng), 2 + int(u(rng) * 8.0f), 150.0f + 100.0f * u(rng));
-                at = d.back();
-                if (u(rng) < 0.5f)
-                    std::reverse(d.begin(), d.end());
-                hosts.push_back(MakeHost(d));
-            }
+            std::vector<TrackHost> hosts = TracksEndNearEnd(rng, CVec3(-1000, -1500, 0), 4500.0f, 7);
             const std::string name = std::string(relief).substr(0, 1) + std::to_string(n);
             WriteFile("User/" + name + "/hostlist.bin", WriteTrackSet(hosts));
             const std::vector<uint8_t> first = StartAndClose(name, ground);
@@ -270,18 +253,20 @@ TEST(TrackJoint, SavedSetsLoadAsSavedOverTheGround)
         }
         if (!ground)
             continue;
-        // Tracks far apart (no chain snaps them), each with its last dot at its
-        // height every way round (uncapped), start as with every dot at 0.
+        // Tracks far apart on the ridge's flanks (no chain snaps them), their end
+        // dots at their height every way round (uncapped), the others off it,
+        // start as with every dot at 0.
         for (int n = 0; n < 20; ++n) {
             std::vector<TrackHost> hosts;
             for (int i = 0; i < 4; ++i)
-                hosts.push_back(MakeHost(Line(-3000.0f + 3000.0f * float(i), -1500.0f + 4000.0f * u(rng),
-                                              360.0f * u(rng), 2 + int(u(rng) * 5.0f), 150.0f + 50.0f * u(rng))));
+                hosts.push_back(MakeHost(Line(1000.0f + 1000.0f * u(rng), -6000.0f + 3000.0f * float(i),
+                                              360.0f * u(rng), 3 + int(u(rng) * 5.0f), 150.0f + 50.0f * u(rng))));
             const std::string name = std::string(relief).substr(0, 1) + "h" + std::to_string(n);
             WriteFile("User/" + name + "/hostlist.bin", WriteTrackSet(hosts));
             const std::vector<uint8_t> first = StartAndClose(name, ground);
             for (TrackHost& h : hosts)
-                GroundOf(ground).PlaceDot(h.dots.back(), nullptr, 0);
+                for (CVec3* end : {&h.dots.front(), &h.dots.back()})
+                    GroundOf(ground).PlaceDot(*end, nullptr, 0);
             WriteFile("User/" + name + "/hostlist.bin", WriteTrackSet(hosts));
             const bool alike = StartAndClose(name, ground) == first;
             earlier += !alike;
