@@ -8,6 +8,12 @@ namespace {
 
 bool Finite(const CVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+float PlanDistance(const CVec3& a, const CVec3& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 } // namespace
 
 CEndpointGrid::CEndpointGrid(std::vector<End> ends)
@@ -89,7 +95,20 @@ void CEndpointGrid::RemoveHost(uint32_t host)
 
 thread_local uint64_t CEndpointGrid::s_Probes = 0;
 
-bool CEndpointGrid::Nearest(const CVec3& from, uint32_t& host, bool& back, float& distance) const
+bool CEndpointGrid::Met(const CVec3& p, uint32_t host) const
+{
+    if (!Finite(p) || m_Ends.empty())
+        return false;
+    const size_t c = size_t(CellY(p.y)) * size_t(m_Width) + size_t(CellX(p.x));
+    for (uint32_t k = m_CellStart[c]; k < m_CellStart[c + 1]; ++k) {
+        const End& e = m_Ends[m_CellEnds[k]];
+        if (e.host != host && !m_Removed[e.host] && e.point.x == p.x && e.point.y == p.y)
+            return true;
+    }
+    return false;
+}
+
+bool CEndpointGrid::Nearest(const CVec3& from, uint32_t& host, bool& back, float& distance, bool freeOnly) const
 {
     if (!Finite(from) || m_Ends.empty())
         return false;
@@ -98,8 +117,10 @@ bool CEndpointGrid::Nearest(const CVec3& from, uint32_t& host, bool& back, float
     auto consider = [&](const End& e) {
         if (m_Removed[e.host])
             return;
-        const float d = e.point.Distance(from);
-        if (d < best || (found && d == best && (e.host < host || (e.host == host && !e.back && back)))) {
+        const float d = PlanDistance(e.point, from);
+        if (!(d < best || (found && d == best && (e.host < host || (e.host == host && !e.back && back)))))
+            return;
+        if (!freeOnly || !Met(e.point, e.host)) {
             best = d;
             host = e.host;
             back = e.back;

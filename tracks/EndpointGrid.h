@@ -18,10 +18,13 @@ public:
 
     explicit CEndpointGrid(std::vector<End> ends);
 
-    // The live end nearest to `from` (3D distance, as CVec3::Distance gives it);
-    // ties go to the lowest host, its first dot before its last. False when no
-    // live end lies at a finite distance.
-    bool Nearest(const CVec3& from, uint32_t& host, bool& back, float& distance) const;
+    // The live end nearest to `from` in plan; ties go to the lowest host, its
+    // first dot before its last. With `freeOnly`, only an end that no live end
+    // of another host meets (lies at in plan). False when no such end lies at a
+    // finite distance.
+    bool Nearest(const CVec3& from, uint32_t& host, bool& back, float& distance, bool freeOnly = false) const;
+    // True when a live end of a host other than `host` lies at p in plan.
+    bool Met(const CVec3& p, uint32_t host) const;
     // Removes both ends of the host.
     void RemoveHost(uint32_t host);
     // Cells and ends Nearest has looked at on the calling thread so far: the work

@@ -83,11 +83,14 @@ bool CSplineDot::LoadHosts(const uint8_t* data, size_t size, uint64_t start, int
         dotMax = std::max(dotMax, n);
     }
 
-    // Chain first, so the meshes follow the hosts as they will be ridden.
+    // Chain first, so the meshes follow the hosts as they will be ridden; a set
+    // this program saved stands on the ground as it was saved.
     std::vector<size_t> leftOver;
-    ChainHostsImpl(&leftOver);
-    for (TrackHost& h : m_Hosts)
-        SettleHost(h);
+    ChainHostsImpl(&leftOver, nullptr);
+    std::vector<size_t> all(m_Hosts.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    SettleJoined(all, false);
     std::vector<int> numbers;
     for (size_t i : leftOver)
         numbers.push_back(m_Hosts[i].mesh.m_Number);
@@ -208,8 +211,8 @@ void CSplineDot::OnMouseUp(bool down)
     const int dragged = m_DotDragged && m_LiveDots.empty() ? m_PickedHost : -1;
     m_DotDragged = false;
     CommitTrack();
-    if (dragged >= 0 && dragged < GetHostCount() && SettleHost(m_Hosts[size_t(dragged)]))
-        m_Hosts[size_t(dragged)].dirty = 1;
+    if (dragged >= 0 && dragged < GetHostCount())
+        SettleJoined({size_t(dragged)}, true);
     ClearLiveEdit();
     if (GetHostCount() >= 1)
         ChainHosts();

@@ -83,8 +83,8 @@ public:
     void ChainHosts();
     void SnapHosts();
     // Moves (or turns and moves) an open host whose start lies near the end of
-    // the open host before it so that it starts there.
-    void SnapOnto(const TrackHost& prev, TrackHost& cur) const;
+    // the open host before it so that it starts there; true when it moved.
+    bool SnapOnto(const TrackHost& prev, TrackHost& cur) const;
 
     // Makes the host's curve (10 points per dot interval), builds its mesh with the
     // track width (its bed's sides reaching down to the ground, when given),
@@ -146,8 +146,9 @@ public:
     static constexpr float kSnapReach = 384.0f;
 
 protected:
-    // Re-chains; for hosts left out of the chain, records their new positions.
-    void ChainHostsImpl(std::vector<size_t>* leftOver);
+    // Re-chains; for hosts left out of the chain, records their new positions,
+    // and those of the hosts snapping moved or that gained or lost a joint.
+    void ChainHostsImpl(std::vector<size_t>* leftOver, std::vector<size_t>* touched);
 
     // `held` below is what the budget's meshes hold; kHeldUnknown until a pass
     // first needs it.
@@ -166,6 +167,18 @@ protected:
     // Puts the host's dots on the ground, with dots added where its curve would
     // run into it; true when they changed.
     bool SettleHost(TrackHost& host) const;
+    // The directions of the hosts joined at host i's ends: the one before it in
+    // the list where its last dot is host i's first (in plan), the one after it
+    // where its first dot is host i's last.
+    CTrackGround::Joined JoinedAt(size_t i) const;
+    // Settles the hosts (with `full`, as an edit does; else only where placing
+    // moves a dot) with the hosts joined at their ends, then a joined host whose
+    // joint's dot no longer stands where the joint puts it, so that a joint's
+    // two dots stand at one height. Changed hosts are marked dirty.
+    void SettleJoined(const std::vector<size_t>& hosts, bool full);
+    // After a host at `at` was removed: the hosts that were either side of it,
+    // whose joints with it are gone.
+    void SettleParted(size_t at);
 
     const CTrackMeshBudget* m_Budget = nullptr;
     CTrackGround m_Ground;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <deque>
 #include <utility>
 
 #include "foundation/core/Versions.h"
@@ -39,10 +40,11 @@ float Dist2D(const CVec3& a, const CVec3& b)
 
 float AngleDeg(float cosine) { return float(std::acos(std::clamp(cosine, -1.0f, 1.0f)) * kRadToDegree); }
 
-// Unit direction of the segment from dot j - 1 to dot j; false when it has no length.
+// Unit direction in plan of the segment from dot j - 1 to dot j (the heights
+// follow the ground); false when it has no length there.
 bool SegmentDirection(const std::vector<CVec3>& d, size_t j, CVec3& out)
 {
-    const CVec3 v = d[j] - d[j - 1];
+    const CVec3 v = InPlan(d[j] - d[j - 1]);
     const float len = v.Length();
     if (len >= kDegenerate && std::isfinite(len)) {
         out = v * (1.0f / len);
@@ -358,7 +360,7 @@ bool CSplineDotUtil::DragPickedDot()
     const bool isEnd = j == 0 || j + 1 == d.size();
 
     if (isEnd && !h.closed) {
-        if (m_Cursor.Distance(d[j]) < kEndDragStart)
+        if (Dist2D(m_Cursor, d[j]) < kEndDragStart)
             return true;
         // Far enough from the end: a stroke leaves it, pointing out of the host.
         const CVec3 dot = d[j];
@@ -399,10 +401,11 @@ bool CSplineDotUtil::CanDragDot(const TrackHost& host, int dot, CVec3& cursor) c
         return false;
     if (dot == 0 || dot == n - 1)
         return true;
-    const CVec3& D = d[size_t(dot)];
-    const CVec3& P = d[size_t(dot - 1)];
-    const CVec3& N = d[size_t(dot + 1)];
-    const CVec3 raw = cursor;
+    // in plan: the pointer is on the ground, the dots may stand higher over it
+    const CVec3 D = InPlan(d[size_t(dot)]);
+    const CVec3 P = InPlan(d[size_t(dot - 1)]);
+    const CVec3 N = InPlan(d[size_t(dot + 1)]);
+    const CVec3 raw = InPlan(cursor);
     const float e = D.Distance(P), f = D.Distance(N), g = raw.Distance(P), h = raw.Distance(N);
     if (g < kDragMinGap || h < kDragMinGap)
         return false;
@@ -417,7 +420,9 @@ bool CSplineDotUtil::CanDragDot(const TrackHost& host, int dot, CVec3& cursor) c
     const float off = offset.Length();
     if (off > kDragMaxOffset)
         offset *= kDragMaxOffset / off;
-    cursor = P + b * E + offset;
+    const CVec3 clamped = P + b * E + offset;
+    cursor.x = clamped.x;
+    cursor.y = clamped.y;
 
     const bool outside = E <= 16.0f || E >= std::max(w - 16.0f, 16.0f) || (g > e && g > kDragMaxOffset) ||
                          (h > f && h > kDragMaxOffset);
@@ -505,7 +510,7 @@ void CSplineDotUtil::ExtendStroke()
     auto& live = m_LiveDots;
     if (live.empty())
         return;
-    if (live.size() == 1 && !IsNone(m_AnchorDot) && m_Cursor.Distance(live[0]) < kHostEndGap)
+    if (live.size() == 1 && !IsNone(m_AnchorDot) && Dist2D(m_Cursor, live[0]) < kHostEndGap)
         return;
 
     const CVec3 L = live.back();
@@ -578,11 +583,15 @@ bool CSplineDotUtil::DeletePickedDot()
     const auto it = std::find(h.dots.begin(), h.dots.end(), m_PickedDot);
     if (it != h.dots.end()) {
         h.dots.erase(it);
-        SettleHost(h);
         MarkEdited(h);
         m_Modified = true;
-        if (h.dots.size() <= 1)
+        const size_t i = size_t(m_PickedHost);
+        if (h.dots.size() <= 1) {
             m_Hosts.erase(m_Hosts.begin() + m_PickedHost);
+            SettleParted(i);
+        } else {
+            SettleJoined({i}, true);
+        }
     }
     ClearLiveEdit();
     return true;
@@ -593,6 +602,7 @@ bool CSplineDotUtil::RemovePickedHost()
     if (m_PickedHost < 0 || m_PickedHost >= GetHostCount())
         return false;
     m_Hosts.erase(m_Hosts.begin() + m_PickedHost);
+    SettleParted(size_t(m_PickedHost));
     m_Modified = true;
     ClearLiveEdit();
     return true;
@@ -604,8 +614,8 @@ bool CSplineDotUtil::SmoothPickedHost()
         return false;
     TrackHost& h = m_Hosts[size_t(m_PickedHost)];
     Spline::Smooth(h.dots, 192, 0.75f, 5);
-    SettleHost(h);
     MarkEdited(h);
+    SettleJoined({size_t(m_PickedHost)}, true);
     h.curveCache.clear();
     m_Modified = true;
     CVersions::Print(true, "CSplineDot::KeyDown  Optimize size=%d\r\n", int(h.dots.size()));
@@ -752,92 +762,166 @@ bool CSplineDotUtil::MergeIntoHost(std::vector<CVec3>& list, const CVec3& point)
 // ---------------------------------------------------------------------------
 // Chaining and snapping
 
-void CSplineDotUtil::ChainHosts() { ChainHostsImpl(nullptr); }
+namespace {
 
-void CSplineDotUtil::ChainHostsImpl(std::vector<size_t>* leftOver)
+// True when b starts where a ends (in plan), both open with two dots or more.
+bool Joins(const TrackHost& a, const TrackHost& b)
+{
+    if (a.closed || b.closed || a.dots.size() < 2 || b.dots.size() < 2)
+        return false;
+    return a.dots.back().x == b.dots.front().x && a.dots.back().y == b.dots.front().y;
+}
+
+// How many of host i's ends are joined to its neighbours in the list.
+int JoinedEnds(const std::vector<TrackHost>& hosts, size_t i)
+{
+    return int(i > 0 && Joins(hosts[i - 1], hosts[i])) + int(i + 1 < hosts.size() && Joins(hosts[i], hosts[i + 1]));
+}
+
+} // namespace
+
+void CSplineDotUtil::ChainHosts()
+{
+    std::vector<size_t> hosts;
+    ChainHostsImpl(nullptr, &hosts);
+    for (size_t i = 0; i < m_Hosts.size(); ++i)
+        if (m_Hosts[i].dirty)
+            hosts.push_back(i);
+    std::sort(hosts.begin(), hosts.end());
+    hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
+    SettleJoined(hosts, false);
+}
+
+void CSplineDotUtil::ChainHostsImpl(std::vector<size_t>* leftOver, std::vector<size_t>* touched)
 {
     const size_t count = m_Hosts.size();
     if (count < 2)
         return;
     const bool hadPick = !IsNone(m_PickedDot) && m_PickedHost >= 0 && m_PickedHost < int(count);
     const CVec3 pickedDot = m_PickedDot;
-    const int oldPick = m_PickedHost;
+    const size_t oldPick = size_t(m_PickedHost);
 
-    std::vector<uint32_t> visited((count + 31) / 32, 0);
-    auto isVisited = [&](size_t i) { return (visited[i / 32] >> (i % 32)) & 1u; };
-    auto mark = [&](size_t i) { visited[i / 32] |= 1u << (i % 32); };
+    std::vector<uint8_t> joinedBefore(count);
+    for (size_t i = 0; i < count; ++i)
+        joinedBefore[i] = uint8_t(JoinedEnds(m_Hosts, i));
+    std::vector<size_t> origin(count); // the index each host had before the chain
+    for (size_t i = 0; i < count; ++i)
+        origin[i] = i;
+    std::vector<uint8_t> moved(count, 0); // by that index
+    size_t chained = 0;                   // hosts in the chain (the others follow it)
 
-    // The chain begins at the open end with the smallest x (the lowest host first,
-    // its first dot before its last), its host turned to begin there: a chain
-    // begins where it began when it was made, so a set loads as it was saved.
-    size_t start = 0;
-    bool found = false, startAtBack = false;
-    float startX = 0.0f;
-    for (size_t i = 0; i < count; ++i) {
-        const TrackHost& h = m_Hosts[i];
-        if (h.closed || h.dots.empty())
-            continue;
-        for (const bool back : {false, true}) {
-            const float x = back ? h.dots.back().x : h.dots.front().x;
-            if (!found || x < startX) {
-                start = i;
-                startAtBack = back;
-                startX = x;
-                found = true;
+    // One chain of the hosts as they lie; true when snapping moved one.
+    const auto chainOnce = [&]() {
+        std::vector<uint32_t> visited((count + 31) / 32, 0);
+        auto isVisited = [&](size_t i) { return (visited[i / 32] >> (i % 32)) & 1u; };
+        auto mark = [&](size_t i) { visited[i / 32] |= 1u << (i % 32); };
+
+        // the ends hosts may be joined at (open hosts of two dots or more)
+        std::vector<CEndpointGrid::End> ends;
+        for (size_t i = 0; i < count; ++i) {
+            const TrackHost& h = m_Hosts[i];
+            if (h.closed || h.dots.size() < 2)
+                continue;
+            ends.push_back({h.dots.front(), uint32_t(i), false});
+            ends.push_back({h.dots.back(), uint32_t(i), true});
+        }
+        CEndpointGrid grid(std::move(ends));
+
+        // The chain begins at the open end with the smallest x that no other
+        // host's end meets (at any where every end is met; the lowest host first,
+        // its first dot before its last), its host turned to begin there: a chain
+        // begins where it began when it was made, so a set loads as it was saved,
+        // and a path the user laid is begun at one of its ends.
+        size_t start = 0;
+        bool found = false, startAtBack = false, startFree = false;
+        float startX = 0.0f;
+        for (size_t i = 0; i < count; ++i) {
+            const TrackHost& h = m_Hosts[i];
+            if (h.closed || h.dots.empty())
+                continue;
+            for (const bool back : {false, true}) {
+                const CVec3& p = back ? h.dots.back() : h.dots.front();
+                const bool free = !grid.Met(p, uint32_t(i));
+                if (!found || (free && !startFree) || (free == startFree && p.x < startX)) {
+                    start = i;
+                    startAtBack = back;
+                    startX = p.x;
+                    startFree = free;
+                    found = true;
+                }
             }
         }
-    }
-    if (startAtBack)
-        std::reverse(m_Hosts[start].dots.begin(), m_Hosts[start].dots.end());
+        if (startAtBack)
+            std::reverse(m_Hosts[start].dots.begin(), m_Hosts[start].dots.end());
 
-    std::vector<TrackHost> chain;
-    chain.reserve(count);
-    std::vector<int> newIndexOf(count, -1);
-    newIndexOf[start] = 0;
-
-    // the ends hosts may be joined at (open hosts of two dots or more)
-    std::vector<CEndpointGrid::End> ends;
-    for (size_t i = 0; i < count; ++i) {
-        const TrackHost& h = m_Hosts[i];
-        if (i == start || h.closed || h.dots.size() < 2)
-            continue;
-        ends.push_back({h.dots.front(), uint32_t(i), false});
-        ends.push_back({h.dots.back(), uint32_t(i), true});
+        std::vector<TrackHost> chain;
+        std::vector<size_t> from; // origin of each host of the chain
+        chain.reserve(count);
+        from.reserve(count);
+        bool snapped = false;
+        grid.RemoveHost(uint32_t(start));
+        chain.push_back(std::move(m_Hosts[start]));
+        from.push_back(origin[start]);
+        mark(start);
+        for (;;) {
+            if (chain.back().dots.empty())
+                break; // an empty host has no end to continue from
+            // A host whose end meets the chain's end goes on with the path; else
+            // the chain goes on at the nearest end no other host meets (a path's
+            // end, so no path is entered half way), else at the nearest end.
+            const CVec3 E = chain.back().dots.back();
+            uint32_t best = 0;
+            bool reversed = false;
+            float bestDist = FLT_MAX;
+            if (!grid.Nearest(E, best, reversed, bestDist))
+                break;
+            if (bestDist > 0.0f) {
+                uint32_t pathEnd = 0;
+                bool pathBack = false;
+                float d = FLT_MAX;
+                if (grid.Nearest(E, pathEnd, pathBack, d, true)) {
+                    best = pathEnd;
+                    reversed = pathBack;
+                }
+            }
+            grid.RemoveHost(best);
+            TrackHost& h = m_Hosts[size_t(best)];
+            if (reversed)
+                std::reverse(h.dots.begin(), h.dots.end());
+            chain.push_back(std::move(h));
+            from.push_back(origin[best]);
+            mark(size_t(best));
+            // snapped at once: the next join is sought from where this host now ends
+            if (SnapOnto(chain[chain.size() - 2], chain.back())) {
+                moved[from.back()] = 1;
+                snapped = true;
+            }
+        }
+        chained = chain.size();
+        for (size_t i = 0; i < count; ++i)
+            if (!isVisited(i)) {
+                chain.push_back(std::move(m_Hosts[i]));
+                from.push_back(origin[i]);
+            }
+        m_Hosts = std::move(chain);
+        origin = std::move(from);
+        return snapped;
+    };
+    // Snapping moves a host after its place was chosen; the chain is made again
+    // from where the hosts then lie (as a load of the saved set makes it) until
+    // snapping moves none.
+    for (int pass = 0; pass < 4 && chainOnce(); ++pass) {
     }
-    CEndpointGrid grid(std::move(ends));
-    chain.push_back(std::move(m_Hosts[start]));
-    mark(start);
 
-    for (;;) {
-        if (chain.back().dots.empty())
-            break; // an empty host has no end to continue from
-        const CVec3 E = chain.back().dots.back();
-        uint32_t best = 0;
-        bool reversed = false;
-        float bestDist = FLT_MAX;
-        if (!grid.Nearest(E, best, reversed, bestDist))
-            break;
-        grid.RemoveHost(best);
-        TrackHost& h = m_Hosts[size_t(best)];
-        if (reversed)
-            std::reverse(h.dots.begin(), h.dots.end());
-        newIndexOf[size_t(best)] = int(chain.size());
-        chain.push_back(std::move(h));
-        mark(size_t(best));
-        // snapped at once: the next join is sought from where this host now ends,
-        // as it is when the chain is made again from the saved set
-        SnapOnto(chain[chain.size() - 2], chain.back());
-    }
-    for (size_t i = 0; i < count; ++i) {
-        if (isVisited(i))
-            continue;
-        m_Hosts[i].mesh.m_Number = int(i);
-        newIndexOf[i] = int(chain.size());
+    for (size_t k = chained; k < count; ++k) {
+        m_Hosts[k].mesh.m_Number = int(origin[k]);
         if (leftOver)
-            leftOver->push_back(chain.size());
-        chain.push_back(std::move(m_Hosts[i]));
+            leftOver->push_back(k);
     }
-    m_Hosts = std::move(chain);
+    if (touched)
+        for (size_t k = 0; k < count; ++k)
+            if (moved[origin[k]] || JoinedEnds(m_Hosts, k) != joinedBefore[origin[k]])
+                touched->push_back(k);
 
     if (hadPick) {
         bool repicked = false;
@@ -850,36 +934,41 @@ void CSplineDotUtil::ChainHostsImpl(std::vector<size_t>* leftOver)
                 break;
             }
         }
-        if (!repicked)
-            m_PickedHost = newIndexOf[size_t(oldPick)]; // keep naming the same host
+        if (!repicked) // keep naming the same host
+            m_PickedHost = int(std::find(origin.begin(), origin.end(), oldPick) - origin.begin());
     }
 }
 
 void CSplineDotUtil::SnapHosts()
 {
+    std::vector<size_t> moved;
     for (size_t i = 1; i < m_Hosts.size(); ++i)
-        SnapOnto(m_Hosts[i - 1], m_Hosts[i]);
+        if (SnapOnto(m_Hosts[i - 1], m_Hosts[i]))
+            moved.push_back(i);
+    SettleJoined(moved, false);
 }
 
-void CSplineDotUtil::SnapOnto(const TrackHost& prev, TrackHost& cur) const
+bool CSplineDotUtil::SnapOnto(const TrackHost& prev, TrackHost& cur) const
 {
     if (prev.closed || cur.closed || prev.dots.size() < 2 || cur.dots.size() < 2)
-        return;
+        return false;
     const CVec3 b = prev.dots.back();
     const CVec3 g = b - cur.dots.front();
     const float g2 = g.x * g.x + g.y * g.y;
     if (g2 > kSnapReach * kSnapReach)
-        return;
+        return false;
     if (g2 <= kSnapMove * kSnapMove) {
+        if (IsNone(g))
+            return false; // it starts there already
         for (CVec3& d : cur.dots)
             d += g;
     } else {
         CVec3 A, B;
         if (!LastDirection(prev.dots, A) || !FirstDirection(cur.dots, B))
-            return; // no direction to compare
+            return false; // no direction to compare
         const float dot = std::clamp(A.Dot(B), -1.0f, 1.0f);
         if (dot < CosRad(0.34906584f))
-            return;
+            return false;
         const float angle = std::acos(dot);
         const float turn = (A.x * B.y - A.y * B.x) > 0.0f ? -angle : angle;
         const float s = SinRad(turn), c = CosRad(turn);
@@ -892,6 +981,76 @@ void CSplineDotUtil::SnapOnto(const TrackHost& prev, TrackHost& cur) const
         }
     }
     cur.dots.front() = b;
-    SettleHost(cur);
     cur.dirty = 1;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Joints
+
+CTrackGround::Joined CSplineDotUtil::JoinedAt(size_t i) const
+{
+    CTrackGround::Joined joined;
+    if (i > 0 && Joins(m_Hosts[i - 1], m_Hosts[i])) {
+        const auto& d = m_Hosts[i - 1].dots;
+        joined.front = d.back() - d[d.size() - 2];
+    }
+    if (i + 1 < m_Hosts.size() && Joins(m_Hosts[i], m_Hosts[i + 1])) {
+        const auto& d = m_Hosts[i + 1].dots;
+        joined.back = d[1] - d[0];
+    }
+    return joined;
+}
+
+void CSplineDotUtil::SettleJoined(const std::vector<size_t>& hosts, bool full)
+{
+    if (!m_Ground.IsKnown())
+        return;
+    // A settling that adds dots at a host's end turns its end's chord, which
+    // moves the joint's dot on the host joined there: it is settled again, a
+    // few times at most, then only placed (placing turns no chord).
+    constexpr uint8_t kMostSettles = 4;
+    const size_t n = m_Hosts.size();
+    std::vector<uint8_t> settles(n, 0), queued(n, 0), fully(n, 0);
+    std::deque<size_t> work;
+    for (size_t i : hosts)
+        if (i < n && !queued[i]) {
+            queued[i] = 1;
+            fully[i] = full;
+            work.push_back(i);
+        }
+    while (!work.empty()) {
+        const size_t i = work.front();
+        work.pop_front();
+        queued[i] = 0;
+        TrackHost& h = m_Hosts[i];
+        const CTrackGround::Joined joined = JoinedAt(i);
+        const bool closed = h.closed != 0;
+        bool changed;
+        if (settles[i] >= kMostSettles)
+            changed = m_Ground.PlaceDots(h.dots, closed, joined);
+        else if (std::exchange(fully[i], 0))
+            changed = m_Ground.Settle(h.dots, closed, joined);
+        else
+            changed = m_Ground.Resettle(h.dots, closed, joined);
+        ++settles[i];
+        if (!changed)
+            continue;
+        h.dirty = 1;
+        for (const size_t k : {i - 1, i + 1})
+            if (k < n && !queued[k] && (k < i ? !IsNone(joined.front) : !IsNone(joined.back))) {
+                queued[k] = 1;
+                work.push_back(k);
+            }
+    }
+}
+
+void CSplineDotUtil::SettleParted(size_t at)
+{
+    std::vector<size_t> hosts;
+    if (at > 0 && at - 1 < m_Hosts.size())
+        hosts.push_back(at - 1);
+    if (at < m_Hosts.size())
+        hosts.push_back(at);
+    SettleJoined(hosts, false);
 }

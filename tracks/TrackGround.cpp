@@ -188,23 +188,39 @@ std::array<CVec3, 3> CTrackGround::Along(const std::vector<CVec3>& dots, size_t 
     return {dots[next] - dots[prev], dots[i] - dots[prev], dots[next] - dots[i]};
 }
 
-bool CTrackGround::PlaceDot(CVec3& dot, const std::vector<CVec3>& dots, size_t i, bool closed) const
+bool CTrackGround::PlaceDot(CVec3& dot, const std::vector<CVec3>& dots, size_t i, bool closed,
+                            const Joined& joined) const
 {
     const std::array<CVec3, 3> along = Along(dots, i, closed);
-    if (!closed && (i == 0 || i + 1 >= dots.size())) {
-        // an open host's end may be another's start: every way round, as long
-        // as the bed's top stays in the band along the track
-        const CVec3 before = dot;
-        if (!PlaceDot(dot, nullptr, 0))
+    const bool first = i == 0, last = i + 1 >= dots.size();
+    if (!closed && (first || last)) {
+        // an open list's end may be another's start: every way round, as long
+        // as the bed's top stays in the band along the track and along a track
+        // joined there
+        float z = DotHeight(dot, nullptr, 0);
+        if (!std::isfinite(z))
             return false;
-        const float length = Planar(CVec3(), along[0]);
-        if (length > 1e-6f && std::isfinite(length)) {
-            const float across = HighestAcross(dot, -along[0].y / length, along[0].x / length);
-            const float most = across + kBedDepth + kHighest - kDotMargin;
-            if (dot.z > most)
-                dot.z = std::max(most, std::max(HeightAt(dot.x, dot.y) + m_Lift, across + kBedDepth + kDotMargin));
+        CVec3 tracks[3] = {along[0]};
+        size_t count = 1;
+        if (first)
+            tracks[count++] = joined.front;
+        if (last)
+            tracks[count++] = joined.back;
+        float most = std::numeric_limits<float>::infinity(), least = HeightAt(dot.x, dot.y) + m_Lift;
+        for (size_t k = 0; k < count; ++k) {
+            const float length = Planar(CVec3(), tracks[k]);
+            if (!(length > 1e-6f) || !std::isfinite(length))
+                continue;
+            const float across = HighestAcross(dot, -tracks[k].y / length, tracks[k].x / length);
+            most = std::min(most, across + kBedDepth + kHighest - kDotMargin);
+            least = std::max(least, across + kBedDepth + kDotMargin);
         }
-        return !(dot == before);
+        if (z > most)
+            z = std::max(most, least);
+        if (dot.z == z)
+            return false;
+        dot.z = z;
+        return true;
     }
     // where the track turns sharply its curve runs every way round the dot
     const CVec3 &in = along[1], &out = along[2];
@@ -215,11 +231,11 @@ bool CTrackGround::PlaceDot(CVec3& dot, const std::vector<CVec3>& dots, size_t i
     return PlaceDot(dot, along.data(), turn > 0.999f * lengths ? 1 : along.size());
 }
 
-bool CTrackGround::PlaceDot(CVec3& dot, const CVec3* along, size_t count) const
+float CTrackGround::DotHeight(const CVec3& dot, const CVec3* along, size_t count) const
 {
     const float h = HeightAt(dot.x, dot.y);
     if (!std::isfinite(h))
-        return false;
+        return h;
     float z = h + m_Lift;
     float highest = std::numeric_limits<float>::quiet_NaN();
     for (size_t k = 0; k < count; ++k) {
@@ -234,7 +250,13 @@ bool CTrackGround::PlaceDot(CVec3& dot, const CVec3* along, size_t count) const
         highest = HighestAround(dot.x, dot.y);
     if (std::isfinite(highest))
         z = std::max(z, highest + kBedDepth + kDotMargin);
-    if (dot.z == z)
+    return z;
+}
+
+bool CTrackGround::PlaceDot(CVec3& dot, const CVec3* along, size_t count) const
+{
+    const float z = DotHeight(dot, along, count);
+    if (!std::isfinite(z) || dot.z == z)
         return false;
     dot.z = z;
     return true;
@@ -249,13 +271,13 @@ bool CTrackGround::PlaceOnGround(CVec3& dot) const
     return true;
 }
 
-bool CTrackGround::PlaceDots(std::vector<CVec3>& dots, bool closed) const
+bool CTrackGround::PlaceDots(std::vector<CVec3>& dots, bool closed, const Joined& joined) const
 {
     bool moved = false;
     if (!IsKnown())
         return moved;
     for (size_t i = 0; i < dots.size(); ++i)
-        moved = PlaceDot(dots[i], dots, i, closed) || moved;
+        moved = PlaceDot(dots[i], dots, i, closed, joined) || moved;
     return moved;
 }
 
@@ -273,9 +295,23 @@ size_t CTrackGround::AddedCap(const std::vector<CVec3>& dots, bool closed)
     return std::min(n / 2 + kBudgetBase + size_t(extra), kMostAdded);
 }
 
-bool CTrackGround::Settle(std::vector<CVec3>& dots, bool closed) const
+bool CTrackGround::Settle(std::vector<CVec3>& dots, bool closed, const Joined& joined) const
 {
-    bool changed = PlaceDots(dots, closed);
+    const bool placed = PlaceDots(dots, closed, joined);
+    return AddDots(dots, closed, joined) || placed;
+}
+
+bool CTrackGround::Resettle(std::vector<CVec3>& dots, bool closed, const Joined& joined) const
+{
+    if (!PlaceDots(dots, closed, joined))
+        return false;
+    AddDots(dots, closed, joined);
+    return true;
+}
+
+bool CTrackGround::AddDots(std::vector<CVec3>& dots, bool closed, const Joined& joined) const
+{
+    bool changed = false;
     if (!IsKnown() || dots.size() < 2)
         return changed;
 
@@ -419,7 +455,7 @@ bool CTrackGround::Settle(std::vector<CVec3>& dots, bool closed) const
         for (const auto& [first, last] : touched)
             for (size_t k = first; k <= last + 1; ++k) {
                 const size_t j = k % dots.size();
-                PlaceDot(dots[j], dots, j, closed);
+                PlaceDot(dots[j], dots, j, closed, joined);
             }
         for (const auto& [first, last] : touched)
             for (long k = long(first) - 2; k <= long(last) + 2; ++k) {

@@ -53,28 +53,40 @@ public:
     // the chords to either of them.
     static std::array<CVec3, 3> Along(const std::vector<CVec3>& dots, size_t i, bool closed);
 
+    // The directions of the tracks joined at an open list's first and last dots
+    // (zero where none is): a joint's dot is one dot of both tracks.
+    struct Joined {
+        CVec3 front, back;
+    };
+
     // Puts the dot at the ground + lift, or higher where the ground under the
     // bed's top rises so that the top would come nearer to it than kDotMargin:
     // the bed square to each of the `count` directions the track takes at the
     // dot (every way round it when none has a length). False (dot unchanged)
-    // over no ground.
+    // over no ground or where it already stands there.
     bool PlaceDot(CVec3& dot, const CVec3* along, size_t count) const;
     // PlaceDot for dot i of the list (`dot`, where it is to go): along the chord
     // of its neighbours and the chords to either of them (the chord alone where
     // it runs straight on); every way round where the track turns sharply, and
-    // at an open list's ends (where another host
-    // may join it), there no higher than keeps the bed's top kDotMargin under
-    // the band's top along the track.
-    bool PlaceDot(CVec3& dot, const std::vector<CVec3>& dots, size_t i, bool closed) const;
+    // at an open list's ends (where another host may join it), there no higher
+    // than keeps the bed's top kDotMargin under the band's top along the track
+    // and along a track joined there (and no lower than keeps it kDotMargin
+    // over the ground along each). The height depends on the ground and the
+    // tracks alone, never on the dot's own.
+    bool PlaceDot(CVec3& dot, const std::vector<CVec3>& dots, size_t i, bool closed, const Joined& joined = {}) const;
     // Puts every dot by PlaceDot; true when one moved.
-    bool PlaceDots(std::vector<CVec3>& dots, bool closed = false) const;
+    bool PlaceDots(std::vector<CVec3>& dots, bool closed = false, const Joined& joined = {}) const;
     // Puts the dot at the ground + lift, as the pointer is (a stroke's live
     // dots); false (dot unchanged) over no ground.
     bool PlaceOnGround(CVec3& dot) const;
     // PlaceDots, then dots added by PlaceDot wherever the bed under the curve
     // through them (10 points an interval, as meshes and riders make it) would
     // leave the band; at most AddedCap() of them. True when the dots changed.
-    bool Settle(std::vector<CVec3>& dots, bool closed) const;
+    bool Settle(std::vector<CVec3>& dots, bool closed, const Joined& joined = {}) const;
+    // Settle for dots settled before (a loaded set, a host whose joint moved):
+    // dots are added only when placing moved one, so a host settled as far as
+    // its cap allowed gains no more.
+    bool Resettle(std::vector<CVec3>& dots, bool closed, const Joined& joined = {}) const;
     // How many dots Settle may add to these: half their count and 64, and one
     // for every 100 of their length on the ground, but at most kMostAdded.
     static size_t AddedCap(const std::vector<CVec3>& dots, bool closed);
@@ -83,6 +95,11 @@ public:
     CurveClearance Measure(const std::vector<CVec3>& dots, bool closed) const;
 
 private:
+    // The height PlaceDot gives; NaN over no ground.
+    float DotHeight(const CVec3& dot, const CVec3* along, size_t count) const;
+    // The sweeps of Settle after the dots were placed.
+    bool AddDots(std::vector<CVec3>& dots, bool closed, const Joined& joined) const;
+
     Height m_Height;
     float m_Lift = 0.0f;
 };

@@ -453,28 +453,8 @@ TEST_F(TrackFileTest, ASavedSetLoadsAsItWasSaved)
     sets.back().push_back(MakeHost(Line(1000, 0, 90, 11, 200)));
     sets.back().push_back(MakeHost(Line(5000, 2400, 180, 22, 195.238f)));
     std::mt19937 rng(83);
-    std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    for (int n = 0; n < 60; ++n) {
-        std::vector<TrackHost> hosts;
-        CVec3 at(20000.0f * u(rng), 20000.0f * u(rng), 0.0f);
-        const int count = 2 + int(u(rng) * 10.0f);
-        for (int i = 0; i < count; ++i) {
-            if (u(rng) < 0.2f) { // a closed loop somewhere
-                Dots ring = Line(20000.0f * u(rng), 20000.0f * u(rng), 0, 3, 400);
-                ring.push_back(ring[0] + CVec3(400, 600, 0));
-                hosts.push_back(MakeHost(ring, 1));
-                continue;
-            }
-            // an open track that starts near where the last one ended, either way round
-            const CVec3 from = at + CVec3(600.0f * (u(rng) - 0.5f), 600.0f * (u(rng) - 0.5f), 0.0f);
-            Dots d = Line(from.x, from.y, 360.0f * u(rng), 2 + int(u(rng) * 8.0f), 150.0f + 100.0f * u(rng));
-            at = d.back();
-            if (u(rng) < 0.5f)
-                std::reverse(d.begin(), d.end());
-            hosts.push_back(MakeHost(d));
-        }
-        sets.push_back(std::move(hosts));
-    }
+    for (int n = 0; n < 60; ++n)
+        sets.push_back(TracksEndNearEnd(rng, CVec3(0, 0, 0), 20000.0f, 11));
     int unstable = 0;
     for (size_t n = 0; n < sets.size(); ++n) {
         const std::string name = "S" + std::to_string(n);

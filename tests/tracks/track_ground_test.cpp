@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "curve_over_ground.h"
+#include "relief.h"
 #include "tracks/SplineDot.h"
 #include "tracks/TrackFile.h"
 #include "track_test_support.h"
@@ -23,39 +24,10 @@ namespace {
 
 using namespace tracktest;
 
-constexpr float kLift = 75.0f;
-
-// A sharp ridge along y (slopes of 3) across x = 1500, a round hill at (600, 900)
-// and a narrow valley along x = 2600.
-float Hills(float x, float y)
-{
-    const float ridge = std::max(0.0f, 900.0f - 3.0f * std::fabs(x - 1500.0f));
-    const float hill = 700.0f * std::exp(-((x - 600.0f) * (x - 600.0f) + (y - 900.0f) * (y - 900.0f)) / 90000.0f);
-    const float valley = -400.0f * std::exp(-(x - 2600.0f) * (x - 2600.0f) / 8000.0f);
-    return 200.0f + ridge + hill + valley + 60.0f * std::sin(y / 170.0f);
-}
-
-CVec3 OnGround(float x, float y) { return CVec3(x, y, Hills(x, y) + kLift); }
-
-// Hills with creases and crests every few hundred units.
-float Sharp(float x, float y)
-{
-    return Hills(x, y) + 220.0f * std::fabs(std::sin((x + 0.6f * y) / 330.0f)) -
-           180.0f * std::fabs(std::sin((y - 0.3f * x) / 410.0f));
-}
+CVec3 OnGround(float x, float y) { return Pointer(Hills, x, y); }
 
 // The pointer moved over the ground from a to b in steps of `step`, as picks give it.
-void Stroke(CSplineDot& set, CVec3 a, CVec3 b, float step = 40.0f)
-{
-    set.OnMouseMove(OnGround(a.x, a.y), false);
-    set.OnMouseDown(true);
-    const int n = std::max(1, int(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / step)));
-    for (int i = 1; i <= n; ++i) {
-        const CVec3 p = a + (b - a) * (float(i) / float(n));
-        set.OnMouseMove(OnGround(p.x, p.y), true);
-    }
-    set.OnMouseUp(false);
-}
+void Stroke(CSplineDot& set, CVec3 a, CVec3 b, float step = 40.0f) { StrokeOver(set, Hills, a, b, step); }
 
 class TrackOnGround : public ::testing::Test {
 protected:
@@ -208,9 +180,10 @@ TEST_F(TrackOnGround, EveryRuleThatPlacesDotsPutsThemOnTheGround)
              const CVec3 end = s.m_Hosts[0].dots.back();
              Stroke(s, {end.x + 100, end.y + 60, 0}, {end.x + 1800, end.y + 60, 0});
              ASSERT_EQ(s.GetHostCount(), 2);
-             // met in plan; at the ridge's foot (3 in 1) each end's height follows its own track
+             // at the ridge's foot (3 in 1): one dot, at one height
              const CVec3 a = s.m_Hosts[1].dots.front(), b = s.m_Hosts[0].dots.back();
              ASSERT_TRUE(a.x == b.x && a.y == b.y) << "not snapped";
+             ASSERT_EQ(a.z, b.z) << "a step at the joint";
          }},
     };
     for (const Case& c : cases) {

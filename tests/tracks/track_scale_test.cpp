@@ -28,16 +28,21 @@ namespace {
 using End = CEndpointGrid::End;
 using tracktest::DrawStroke;
 
-// The nearest live end by looking at every one, with the grid's tie rule.
+// The nearest live end in plan by looking at every one, with the grid's tie
+// rule; with `freeOnly`, of the ends no live end of another host lies at.
 bool PlainNearest(const std::vector<End>& ends, const std::vector<bool>& removed, const CVec3& from, uint32_t& host,
-                  bool& back)
+                  bool& back, bool freeOnly = false)
 {
     float best = FLT_MAX;
     bool found = false;
     for (const End& e : ends) {
         if (removed[e.host])
             continue;
-        const float d = e.point.Distance(from);
+        if (freeOnly && std::any_of(ends.begin(), ends.end(), [&](const End& o) {
+                return o.host != e.host && !removed[o.host] && o.point.x == e.point.x && o.point.y == e.point.y;
+            }))
+            continue;
+        const float d = std::hypot(e.point.x - from.x, e.point.y - from.y);
         if (d < best || (found && d == best && (e.host < host || (e.host == host && !e.back && back)))) {
             best = d;
             host = e.host;
@@ -94,6 +99,14 @@ TEST(EndpointGrid, AgreesWithAPlainSearchWhileHostsAreTaken)
                 break;
             ASSERT_EQ(gh, ph) << "step " << step;
             ASSERT_EQ(gb, pb) << "step " << step;
+            if (step % 8 == 0) { // a plain search of the free ends looks at every pair
+                uint32_t fgh = 0, fph = 0;
+                bool fgb = false, fpb = false;
+                ASSERT_EQ(grid.Nearest(from, fgh, fgb, d, true), PlainNearest(ends, removed, from, fph, fpb, true))
+                    << "step " << step;
+                ASSERT_EQ(fgh, fph) << "free ends, step " << step;
+                ASSERT_EQ(fgb, fpb) << "free ends, step " << step;
+            }
             grid.RemoveHost(gh);
             removed[gh] = true;
             // continue from the other end of the host taken, as chaining does
@@ -254,7 +267,7 @@ std::vector<std::pair<double, long>> PeakRisesInAChild(const std::vector<std::fu
 
 // A host of 60 000 dots (a 720 KB file) is past the mesh budget: it is refused
 // from its estimate, before any of its mesh is made, and stays unbuilt (with its
-// dots) when a release elsewhere snaps it, and frames do not weigh it again
+// dots) through a release elsewhere, and frames do not weigh it again
 // (nor log its refusal again) until an edit of it.
 TEST(TrackScale, HostPastTheBudgetIsNeverBuilt)
 {
@@ -315,8 +328,9 @@ TEST(TrackScale, HostPastTheBudgetIsNeverBuilt)
     EXPECT_LT(steps[0].first, 64.0) << "peak rise loading, MB";
     EXPECT_EQ(steps[0].second, kMarked) << "no mesh, marked for its size";
     EXPECT_LT(steps[1].first, 64.0) << "peak rise after the release and the frames, MB";
-    EXPECT_EQ(steps[1].second, kDirty | kMarked)
-        << "snapped (dirty), still marked and without a mesh, and not weighed again; refusal lines: "
+    EXPECT_EQ(steps[1].second, kMarked)
+        << "the release moved nothing of it (it was snapped at the load): still marked and without a mesh, and not "
+           "weighed again; refusal lines: "
         << steps[1].second / kRefusalLine;
     EXPECT_LT(steps[2].first, 64.0) << "peak rise after editing it, MB";
     EXPECT_EQ(steps[2].second, kDirty | kMarked | kPicked | kRefusalLine)

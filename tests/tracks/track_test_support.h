@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,33 @@ inline Dots Line(float x0, float y0, float degrees, int count, float spacing)
     for (int i = 0; i < count; ++i)
         d.emplace_back(x0 + float(i * spacing * std::cos(a)), y0 + float(i * spacing * std::sin(a)), 0.0f);
     return d;
+}
+
+// A random set of 2 to `most` tracks in the square of `side` from `corner`: open
+// tracks that each start near where the last one ended, either way round, and
+// now and then a closed loop somewhere.
+template <class Rng>
+std::vector<TrackHost> TracksEndNearEnd(Rng& rng, const CVec3& corner, float side, int most)
+{
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<TrackHost> hosts;
+    CVec3 at = corner + CVec3(side * u(rng), side * u(rng), 0.0f);
+    const int count = 2 + int(u(rng) * float(most - 1));
+    for (int i = 0; i < count; ++i) {
+        if (u(rng) < 0.2f) {
+            Dots ring = Line(corner.x + side * u(rng), corner.y + side * u(rng), 0, 3, 400);
+            ring.push_back(ring[0] + CVec3(400, 600, 0));
+            hosts.push_back(MakeHost(ring, 1));
+            continue;
+        }
+        const CVec3 from = at + CVec3(600.0f * (u(rng) - 0.5f), 600.0f * (u(rng) - 0.5f), 0.0f);
+        Dots d = Line(from.x, from.y, 360.0f * u(rng), 2 + int(u(rng) * 8.0f), 150.0f + 100.0f * u(rng));
+        at = d.back();
+        if (u(rng) < 0.5f)
+            std::reverse(d.begin(), d.end());
+        hosts.push_back(MakeHost(d));
+    }
+    return hosts;
 }
 
 // The user draws a straight stroke from `from` to `to` (the pointer moved every
