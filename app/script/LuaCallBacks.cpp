@@ -237,19 +237,11 @@ void CLuaCallBacks::LineHook(lua_State* L, lua_Debug* ar)
     if (platform::IsKeyHeld(platform::vkside::kLControl) && platform::IsKeyHeld(platform::vkside::kLShift) &&
         platform::IsKeyHeld('C'))
         luaL_error(L, "USER PRESS CTRL+SHIFT+C");
-    if (!firstInPass)
-        return;
-    // a breakpoint on the line, or on a line without code that leads to it
-    const int line = ar->currentline - 1;
-    // (0-based, the lines after the line before this instruction's up to its own)
-    const int from = std::min(script->m_linePasses.LineBefore(), line);
-    int breakpoint = script->FirstBreakpoint(from, line);
-    while (breakpoint >= 0 && breakpoint < line && !CLinePasses::LeadsHere(ar, breakpoint + 1))
-        breakpoint = script->FirstBreakpoint(breakpoint + 1, line);
-    if (breakpoint < 0 && !script->IsSingleStep())
+    const CBreakpointHits::Hit hit = script->m_breakpointHits.At(ar, script->m_linePasses, firstInPass, *script);
+    if (hit.breakpoint < 0 && !(firstInPass && script->IsSingleStep()))
         return;
     CollectVariables(L, ar, script->m_varList);
-    script->ShowBreak(line, script->m_varList, breakpoint);
+    script->ShowBreak(hit.line, script->m_varList, hit.breakpoint);
     // the user may have switched the hook while the thread waited
     script->ApplyHookWish(L);
 }
