@@ -38,6 +38,8 @@ int LineOf(const Proto* p, int pc)
 // Where the instruction at pc jumps to when it takes its jump, or -1.
 int JumpTarget(const Proto* p, int pc)
 {
+    if (pc < 0 || pc >= p->sizecode)
+        return -1;
     const Instruction i = p->code[pc];
     switch (GET_OPCODE(i)) {
     case OP_JMP:
@@ -48,24 +50,45 @@ int JumpTarget(const Proto* p, int pc)
     }
 }
 
-// True when the instruction at pc may go on to the next one.
-bool MayRunOn(const Proto* p, int pc)
+// One way on from an instruction: where it goes, and the instruction whose jump
+// takes it there (-1 when it runs on or skips).
+struct Edge {
+    int to = -1;
+    int jump = -1;
+};
+
+// The ways on from the instruction at pc. A test and the jump after it run as
+// one step, and so do the generic for's call and its loop.
+int EdgesOf(const Proto* p, int pc, Edge (&edges)[2])
 {
-    switch (GET_OPCODE(p->code[pc])) {
+    const Instruction i = p->code[pc];
+    const OpCode op = GET_OPCODE(i);
+    if (testTMode(op) || op == OP_TFORCALL) {
+        edges[0] = {pc + 2, -1};
+        edges[1] = {JumpTarget(p, pc + 1), pc + 1};
+        return 2;
+    }
+    switch (op) {
     case OP_JMP:
-    case OP_FORPREP:
+    case OP_FORPREP: edges[0] = {JumpTarget(p, pc), pc}; return 1;
+    case OP_FORLOOP:
+    case OP_TFORLOOP:
+        edges[0] = {JumpTarget(p, pc), pc};
+        edges[1] = {pc + 1, -1};
+        return 2;
     case OP_RETURN:
-    case OP_TAILCALL: return false;
-    case OP_LOADBOOL: return GETARG_C(p->code[pc]) == 0;
-    default: return true;
+    case OP_TAILCALL: return 0;
+    case OP_LOADBOOL: edges[0] = {pc + (GETARG_C(i) ? 2 : 1), -1}; return 1;
+    case OP_SETLIST: edges[0] = {pc + (GETARG_C(i) ? 1 : 2), -1}; return 1;
+    default: edges[0] = {pc + 1, -1}; return 1;
     }
 }
 
-// True when the instruction at pc may skip the next one.
-bool MaySkip(const Proto* p, int pc)
+// Whether a way on goes through the probe at `at`: a jump that went through
+// it in the code with the probe, or a run onto it.
+bool Passes(const Edge& edge, int at, const std::vector<int>& jumpsPast)
 {
-    const OpCode op = GET_OPCODE(p->code[pc]);
-    return testTMode(op) || (op == OP_LOADBOOL && GETARG_C(p->code[pc]) != 0);
+    return edge.jump >= 0 ? std::binary_search(jumpsPast.begin(), jumpsPast.end(), edge.jump) : edge.to == at;
 }
 
 uint64_t Mix(uint64_t hash, uint64_t value)
@@ -73,13 +96,17 @@ uint64_t Mix(uint64_t hash, uint64_t value)
     return (hash ^ value) * 1099511628211ull;
 }
 
-// The opcodes and lines of the code, the instruction at skip left out.
-uint64_t ShapeOf(const Proto* p, int skip = -1)
+// The opcodes and lines of the code, the instruction at skip left out, and the
+// lines of the instructions in loose (as they are without it) too.
+uint64_t ShapeOf(const Proto* p, const std::vector<int>& loose, int skip = -1)
 {
     uint64_t hash = 14695981039346656037ull;
-    for (int pc = 0; pc < p->sizecode; ++pc)
-        if (pc != skip)
-            hash = Mix(hash, (uint64_t(GET_OPCODE(p->code[pc])) << 32) | uint32_t(getfuncline(p, pc)));
+    for (int pc = 0, at = 0; pc < p->sizecode; ++pc) {
+        if (pc == skip)
+            continue;
+        const bool lineCounts = !std::binary_search(loose.begin(), loose.end(), at++);
+        hash = Mix(hash, (uint64_t(GET_OPCODE(p->code[pc])) << 32) | (lineCounts ? uint32_t(getfuncline(p, pc)) : 0u));
+    }
     return Mix(hash, uint64_t(p->sizecode - (skip >= 0 ? 1 : 0)));
 }
 
@@ -154,7 +181,7 @@ bool RunPassed(const Proto* p, int begin, int end, int at, const std::vector<int
     if (begin < 0 || begin >= end || LineOf(p, begin) != line)
         return false;
     const auto jump = std::lower_bound(jumpsPast.begin(), jumpsPast.end(), begin);
-    if (!(begin < at && at <= end) && (jump == jumpsPast.end() || *jump >= end))
+    if (!(begin < at && at <= end) && (jump == jumpsPast.end() || *jump > end))
         return false;
     // reach[i]: 1 reached without the probe, 2 through it
     std::vector<unsigned char> reach(size_t(end - begin + 1), 0);
@@ -163,17 +190,12 @@ bool RunPassed(const Proto* p, int begin, int end, int at, const std::vector<int
         const unsigned char from = reach[size_t(pc - begin)];
         if (!from)
             continue;
-        const auto go = [&](int to, bool passes) {
+        Edge edges[2];
+        for (int k = EdgesOf(p, pc, edges); k-- > 0;) {
+            const int to = edges[k].to;
             if (to > pc && to <= end && LineOf(p, to) == line)
-                reach[size_t(to - begin)] |= passes ? 2 : from;
-        };
-        const int target = JumpTarget(p, pc);
-        if (target >= 0)
-            go(target, std::binary_search(jumpsPast.begin(), jumpsPast.end(), pc));
-        if (MayRunOn(p, pc))
-            go(pc + 1, pc + 1 == at);
-        if (MaySkip(p, pc))
-            go(pc + 2, pc + 2 == at);
+                reach[size_t(to - begin)] |= Passes(edges[k], at, jumpsPast) ? 2 : from;
+        }
     }
     return (reach.back() & 2) != 0;
 }
@@ -181,15 +203,13 @@ bool RunPassed(const Proto* p, int begin, int end, int at, const std::vector<int
 // Whether going from the instruction at from to the one at to went through the probe.
 bool StepPassed(const Proto* p, int from, int to, int at, const std::vector<int>& jumpsPast)
 {
-    if (from < 0)
+    if (from < 0 || from >= p->sizecode)
         return to == 0 && at == 0;  // the function starts there
-    if (JumpTarget(p, from) == to && to != from + 1)
-        return std::binary_search(jumpsPast.begin(), jumpsPast.end(), from);
-    if (to != at)
-        return false;
-    if (JumpTarget(p, from) == to)  // a jump to the next instruction
-        return std::binary_search(jumpsPast.begin(), jumpsPast.end(), from);
-    return (from + 1 == to && MayRunOn(p, from)) || (from + 2 == to && MaySkip(p, from));
+    Edge edges[2];
+    for (int k = EdgesOf(p, from, edges); k-- > 0;)
+        if (edges[k].to == to && Passes(edges[k], at, jumpsPast))
+            return true;
+    return false;
 }
 
 bool HasCodeAt(const Proto* p, int line)
@@ -254,11 +274,17 @@ const CBreakpointHits::Place& CBreakpointHits::PlaceOf(int line)
             place.known = true;
             place.linedefined = p->linedefined;
             place.lastlinedefined = p->lastlinedefined;
-            place.shape = ShapeOf(p, at);
             place.at = at;
-            for (int pc = 0; pc < p->sizecode; ++pc)
-                if (pc != at && JumpTarget(p, pc) == at)
+            for (int pc = 0; pc < p->sizecode; ++pc) {
+                if (pc == at)
+                    continue;
+                if (JumpTarget(p, pc) == at)
                     place.jumpsPast.push_back(pc < at ? pc : pc - 1);
+                // what closes a block after the probe takes the probe's line
+                if (getfuncline(p, pc) == line)
+                    place.loose.push_back(pc < at ? pc : pc - 1);
+            }
+            place.shape = ShapeOf(p, place.loose, at);
         }
     }
     lua_close(L);
@@ -290,7 +316,7 @@ const CBreakpointHits::Function& CBreakpointHits::FunctionOf(const void* proto, 
                 continue;
             const Place* place = ours ? &PlaceOf(line) : nullptr;
             if (place && place->known && place->linedefined == p->linedefined &&
-                place->lastlinedefined == p->lastlinedefined && place->shape == ShapeOf(p))
+                place->lastlinedefined == p->lastlinedefined && place->shape == ShapeOf(p, place->loose))
                 f.probes.push_back(Probe{b, place->at, place->jumpsPast});
             else
                 f.unplaced.push_back(b);

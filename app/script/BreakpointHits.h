@@ -57,7 +57,8 @@ private:
     struct Place {
         bool known = false;
         int linedefined = 0, lastlinedefined = 0;
-        uint64_t shape = 0;  // the function's code, without the probe
+        uint64_t shape = 0;      // the function's code, without the probe
+        std::vector<int> loose;  // instructions whose line the probe changed
         int at = -1;
         std::vector<int> jumpsPast;
     };
