@@ -22,6 +22,12 @@ CLuaScript* CLuaCallBacks::GetHost(lua_State* L)
 {
     if (!L)
         return nullptr;
+    // a script's own state names it in its allocator's data (no look-up in the
+    // registry at every event of the hook)
+    void* memory = nullptr;
+    if (lua_getallocf(L, &memory) == CLuaScript::LuaAlloc && memory)
+        if (CLuaScript* script = static_cast<CLuaScript::Memory*>(memory)->script)
+            return script;
     lua_pushlightuserdata(L, const_cast<char*>(&s_hostKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
     auto* script = static_cast<CLuaScript*>(lua_touserdata(L, -1));

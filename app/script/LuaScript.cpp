@@ -181,7 +181,7 @@ bool CLuaScript::Host(const std::string& path)
     m_ranOk = false;
     DeleteLuaLock();
     CloseState();
-    m_memory = Memory{0, g_memoryLimit.load()};
+    m_memory = Memory{0, g_memoryLimit.load(), this};
     m_L = lua_newstate(LuaAlloc, &m_memory);
     if (!m_L)
         return false;

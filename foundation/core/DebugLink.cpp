@@ -43,6 +43,7 @@ void CDebugLink::UpdateDebuggingLocked()
     const bool open = m_open.load(std::memory_order_relaxed);
     m_breakpointsVersion.fetch_add(1, std::memory_order_acq_rel);
     m_debugging.store(open && (!m_breakpoints.empty() || m_singleStep), std::memory_order_release);
+    m_singleStepOn.store(open && m_singleStep, std::memory_order_release);
 }
 
 void CDebugLink::ReleaseLocked()
@@ -180,8 +181,7 @@ void CDebugLink::SetDebugCallback(void* user, DebugCallback callback)
 
 bool CDebugLink::IsSingleStep() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_open.load(std::memory_order_relaxed) && m_singleStep;
+    return m_singleStepOn.load(std::memory_order_acquire);
 }
 
 bool CDebugLink::IsVarTrace() const

@@ -137,6 +137,7 @@ private:
     std::atomic<bool> m_hookWish{false};
     std::atomic<bool> m_visible{false};
     std::atomic<uint64_t> m_breakpointsVersion{0};
+    std::atomic<bool> m_singleStepOn{false};  // open and line trace on (read without the lock)
 };
 
 using DebugLinkPtr = std::shared_ptr<CDebugLink>;
