@@ -121,12 +121,12 @@ const char* kLoopScript =
     "  end\n"                          // 14
     "end\n";                           // 15
 
-// Line events of one OnImage call, counted by a hook of its own.
-int64_t LineEventsPerCall()
+// Line events of one OnImage call of the script, counted by a hook of its own.
+int64_t LineEventsPerCall(const char* text)
 {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
-    luaL_dostring(L, kLoopScript);
+    luaL_dostring(L, text);
     static int64_t events;
     events = 0;
     lua_sethook(L, [](lua_State*, lua_Debug*) { ++events; }, LUA_MASKLINE, 0);
@@ -139,15 +139,16 @@ int64_t LineEventsPerCall()
     return events;
 }
 
-// range(0): 1 with the breakpoints set (the hook on), 0 without (the hook off)
-void BM_LineHook(benchmark::State& state)
+// OnImage of the script as Tracks.lua with its editor open and the breakpoints
+// set (the line hook on while there is one).
+void TimeDebugged(benchmark::State& state, const char* text, const std::vector<int>& breakpoints)
 {
     char tmpl[] = "/tmp/qm_line_hook_bench_XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     const auto old = std::filesystem::current_path();
     std::filesystem::create_directories(dir + "/Lua");
     std::filesystem::current_path(dir);
-    std::ofstream(kSceneScriptPaths[0], std::ios::binary) << kLoopScript;
+    std::ofstream(kSceneScriptPaths[0], std::ios::binary) << text;
     {
         Scene scene;
         CLuaScript script;
@@ -162,12 +163,12 @@ void BM_LineHook(benchmark::State& state)
             });
             link->OpenEditor([] {});
             script.AttachDebugger(true);
-            link->SetBreakpoints(state.range(0) ? std::vector<int>{10, 11, 12, 13, 14} : std::vector<int>{});
+            link->SetBreakpoints(breakpoints);
             link->Report(link->IsDebugging());
             for (auto _ : state)
                 benchmark::DoNotOptimize(script.OnImage(0, 0, 0));
             state.counters["ns_per_line_event"] =
-                benchmark::Counter(double(LineEventsPerCall()) * 1e-9,
+                benchmark::Counter(double(LineEventsPerCall(text)) * 1e-9,
                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
             link->Close();
         }
@@ -177,6 +178,54 @@ void BM_LineHook(benchmark::State& state)
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
 }
+
+// range(0): 1 with the breakpoints set (the hook on), 0 without (the hook off)
+void BM_LineHook(benchmark::State& state)
+{
+    TimeDebugged(state, kLoopScript, state.range(0) ? std::vector<int>{10, 11, 12, 13, 14} : std::vector<int>{});
+}
 BENCHMARK(BM_LineHook)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The loop with a branch it never takes, holding a comment and a blank line
+// with breakpoints: the running function itself has breakpoints without code
+// to look out for at each event.
+const char* kBranchScript =
+    "function OnImage(a, b, index)\n"  // 0
+    "  local x = 0\n"                  // 1
+    "  for i = 1, 20000 do\n"          // 2
+    "    x = x + i\n"                  // 3
+    "    if x < 0 then\n"              // 4
+    "      -- never\n"                 // 5
+    "      x = 0\n"                    // 6
+    "\n"                               // 7
+    "    end\n"                        // 8
+    "    x = x - 1\n"                  // 9
+    "  end\n"                          // 10
+    "  return x\n"                     // 11
+    "end\n";                           // 12
+
+void BM_LineHookWithBreakpointsInTheFunction(benchmark::State& state)
+{
+    TimeDebugged(state, kBranchScript, {5, 7});
+}
+BENCHMARK(BM_LineHookWithBreakpointsInTheFunction)->Unit(benchmark::kMicrosecond);
+
+// A recursion 10 000 calls deep in each frame, with a breakpoint set in a
+// function never called (1) or none (0).
+const char* kDeepScript =
+    "function Deep(k) if k == 0 then return 0 end\n"  // 0
+    "  return Deep(k - 1) + 1 end\n"                  // 1
+    "function OnImage(a, b, index)\n"                 // 2
+    "  return Deep(10000)\n"                          // 3
+    "end\n"                                           // 4
+    "function Never()\n"                              // 5
+    "  y = 1\n"                                       // 6
+    "end\n";                                          // 7
+
+void BM_DeepRecursion(benchmark::State& state)
+{
+    TimeDebugged(state, kDeepScript, state.range(0) ? std::vector<int>{6} : std::vector<int>{});
+}
+BENCHMARK(BM_DeepRecursion)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

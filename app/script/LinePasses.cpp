@@ -14,15 +14,12 @@ namespace {
 
 const char kThreadsKey = 0;  // its address keys the registry's table of threads
 
-// The running Lua function of ar and the index of the instruction about to run.
-const Proto* Running(lua_Debug* ar, int& pc)
+// A thread is on record once its extra space holds its own address. A new
+// coroutine starts with a copy of its main thread's, so one made where an
+// ended one was is not taken for it.
+lua_State*& Mark(lua_State* L)
 {
-    CallInfo* ci = ar ? ar->i_ci : nullptr;
-    if (!ci || !isLua(ci))
-        return nullptr;
-    const Proto* p = clLvalue(ci->func)->p;
-    pc = int(ci->u.l.savedpc - p->code) - 1;
-    return p->lineinfo && pc >= 0 && pc < p->sizecode ? p : nullptr;
+    return *static_cast<lua_State**>(lua_getextraspace(L));
 }
 
 // Puts L into the registry's table of threads (weak keys). May raise a memory
@@ -43,20 +40,20 @@ void RegisterThread(lua_State* L)
     lua_pushboolean(L, 1);
     lua_rawset(L, -3);
     lua_pop(L, 1);
+    Mark(L) = L;
 }
 
 } // namespace
 
 CLinePasses::Pass& CLinePasses::CallOf(lua_State* L, const void* ci)
 {
+    // also a thread that came to the calls of an ended one
+    if (Mark(L) != L)
+        RegisterThread(L);
     if (ci == m_lastCall)
         return *m_last;
     auto it = m_calls.find(ci);
     if (it == m_calls.end()) {
-        if (!m_threads.count(L)) {
-            RegisterThread(L);
-            m_threads.insert(L);
-        }
         if (m_calls.size() >= m_dropAt)
             DropEnded(L);
         it = m_calls.emplace(ci, Pass{}).first;
@@ -66,13 +63,17 @@ CLinePasses::Pass& CLinePasses::CallOf(lua_State* L, const void* ci)
     return it->second;
 }
 
+void CLinePasses::NewState(lua_State* L)
+{
+    Mark(L) = nullptr;
+}
+
 void CLinePasses::DropEnded(lua_State* L)
 {
     if (!lua_checkstack(L, 3))
         return;
     // the calls on the chain of every thread that exists, by their thread
     std::unordered_map<const void*, const lua_State*> running;
-    std::unordered_set<const lua_State*> threads;
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kThreadsKey) == LUA_TTABLE) {
         lua_pushnil(L);
         while (lua_next(L, -2)) {
@@ -80,7 +81,6 @@ void CLinePasses::DropEnded(lua_State* L)
             lua_State* thread = lua_tothread(L, -1);
             if (!thread)
                 continue;
-            threads.insert(thread);
             for (const CallInfo* ci = thread->ci; ci && ci != &thread->base_ci; ci = ci->previous)
                 running.emplace(ci, thread);
         }
@@ -90,7 +90,6 @@ void CLinePasses::DropEnded(lua_State* L)
         const auto call = running.find(it->first);
         it = call == running.end() || call->second != it->second.L ? m_calls.erase(it) : std::next(it);
     }
-    m_threads.swap(threads);
     m_dropAt = std::max(kMinDrop, 2 * m_calls.size());
     m_lastCall = nullptr;
 }
@@ -99,6 +98,7 @@ bool CLinePasses::FirstInPass(lua_State* L, lua_Debug* ar)
 {
     CallInfo* ci = ar ? ar->i_ci : nullptr;
     m_lineBefore = ar ? ar->currentline : 0;
+    m_arrival = Arrival();
     if (!L || !ci || !isLua(ci))
         return true;
     const Proto* p = clLvalue(ci->func)->p;
@@ -112,6 +112,11 @@ bool CLinePasses::FirstInPass(lua_State* L, lua_Debug* ar)
     const bool back = ranHere && pc <= old;
 
     Pass& pass = CallOf(L, ci);
+    const bool sameCall = !started && pass.L == L && pass.proto == p;
+    m_arrival.at = int(pc - p->code) - 1;
+    m_arrival.from = ranHere && !started ? int(old - p->code) - 1 : -1;
+    m_arrival.lastEvent = sameCall ? pass.eventPc : -1;
+    pass.eventPc = m_arrival.at;
     if (started || back || !ranHere || pass.L != L || pass.proto != p) {
         pass.L = L;
         pass.proto = p;
@@ -136,28 +141,9 @@ void CLinePasses::Forget(lua_State* L)
     m_lastCall = nullptr;
     if (!L) {
         m_calls.clear();
-        m_threads.clear();
         m_dropAt = kMinDrop;
         return;
     }
     for (auto it = m_calls.begin(); it != m_calls.end();)
         it = it->second.L == L ? m_calls.erase(it) : std::next(it);
-}
-
-bool CLinePasses::LeadsHere(lua_Debug* ar, int line)
-{
-    int pc = 0;
-    const Proto* p = Running(ar, pc);
-    if (!p || line <= p->linedefined || line >= ar->currentline)
-        return false;
-    // no code of its own, and all code before this instruction above it
-    for (int i = 0; i < p->sizecode; ++i) {
-        const int at = getfuncline(p, i);
-        if (at == line || (i < pc && at > line))
-            return false;
-    }
-    for (int i = 0; i < p->sizep; ++i)
-        if (p->p[i]->linedefined <= line && line <= p->p[i]->lastlinedefined)
-            return false;
-    return true;
 }

@@ -22,6 +22,12 @@ CLuaScript* CLuaCallBacks::GetHost(lua_State* L)
 {
     if (!L)
         return nullptr;
+    // a script's own state names it in its allocator's data (no look-up in the
+    // registry at every event of the hook)
+    void* memory = nullptr;
+    if (lua_getallocf(L, &memory) == CLuaScript::LuaAlloc && memory)
+        if (CLuaScript* script = static_cast<CLuaScript::Memory*>(memory)->script)
+            return script;
     lua_pushlightuserdata(L, const_cast<char*>(&s_hostKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
     auto* script = static_cast<CLuaScript*>(lua_touserdata(L, -1));
@@ -237,19 +243,11 @@ void CLuaCallBacks::LineHook(lua_State* L, lua_Debug* ar)
     if (platform::IsKeyHeld(platform::vkside::kLControl) && platform::IsKeyHeld(platform::vkside::kLShift) &&
         platform::IsKeyHeld('C'))
         luaL_error(L, "USER PRESS CTRL+SHIFT+C");
-    if (!firstInPass)
-        return;
-    // a breakpoint on the line, or on a line without code that leads to it
-    const int line = ar->currentline - 1;
-    // (0-based, the lines after the line before this instruction's up to its own)
-    const int from = std::min(script->m_linePasses.LineBefore(), line);
-    int breakpoint = script->FirstBreakpoint(from, line);
-    while (breakpoint >= 0 && breakpoint < line && !CLinePasses::LeadsHere(ar, breakpoint + 1))
-        breakpoint = script->FirstBreakpoint(breakpoint + 1, line);
-    if (breakpoint < 0 && !script->IsSingleStep())
+    const CBreakpointHits::Hit hit = script->m_breakpointHits.At(ar, script->m_linePasses, firstInPass, *script);
+    if (hit.breakpoint < 0 && !(firstInPass && script->IsSingleStep()))
         return;
     CollectVariables(L, ar, script->m_varList);
-    script->ShowBreak(line, script->m_varList, breakpoint);
+    script->ShowBreak(hit.line, script->m_varList, hit.breakpoint);
     // the user may have switched the hook while the thread waited
     script->ApplyHookWish(L);
 }

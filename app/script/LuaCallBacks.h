@@ -1,4 +1,5 @@
 #pragma once
+#include "app/script/BreakpointHits.h"
 #include "app/script/LinePasses.h"
 #include "app/script/ProcessData.h"
 
@@ -57,8 +58,8 @@ public:
     // at a breakpoint line or with line trace on, the variable lists are gathered
     // and the line is handed to the editor (which may stop the thread there),
     // once per pass of the running function (see CLinePasses). A breakpoint on a
-    // line without code of its own stops at the first code after it in its
-    // function, each time that code is reached.
+    // line without code of its own stops where the program runs on from it
+    // (see CBreakpointHits).
     static void LineHook(lua_State* L, lua_Debug* ar);
     // The display text of the value at index: "nil", booleans "%d", numbers
     // "%0.6f" (an integer of its exact value), strings as they are,
@@ -74,4 +75,5 @@ public:
 
 protected:
     CLinePasses m_linePasses;  // which line events are new arrivals (render thread)
+    CBreakpointHits m_breakpointHits;  // which breakpoint an event stops at (render thread)
 };

@@ -181,10 +181,11 @@ bool CLuaScript::Host(const std::string& path)
     m_ranOk = false;
     DeleteLuaLock();
     CloseState();
-    m_memory = Memory{0, g_memoryLimit.load()};
+    m_memory = Memory{0, g_memoryLimit.load(), this};
     m_L = lua_newstate(LuaAlloc, &m_memory);
     if (!m_L)
         return false;
+    CLinePasses::NewState(m_L);
     InitLuaLock();
     lua_atpanic(m_L, Panic);
     luaL_openlibs(m_L);
@@ -229,6 +230,7 @@ bool CLuaScript::Compile(const char* path)
     if (source.precompiled)
         return LuaErr(LUA_ERRSYNTAX, (resolved + ": a precompiled chunk, not run: only Lua source is run").c_str());
     CompileCall call{source, "@" + resolved};
+    m_breakpointHits.SetSource(source.text, source.size, call.chunkName);
     int status = RunProtected(CompileFunction, &call);
     if (status == LUA_OK && call.loadStatus != LUA_OK)
         status = call.loadStatus;
@@ -306,6 +308,7 @@ void CLuaScript::CloseState()
     lua_close(m_L);
     m_L = nullptr;
     m_linePasses.Forget();
+    m_breakpointHits.Clear();
 }
 
 bool CLuaScript::Raise(const char* name, const EventArg* args, int count, int results, int* result)

@@ -65,6 +65,7 @@ public:
     struct Memory {
         size_t used = 0;
         size_t limit = kDefaultMemoryLimit;
+        CLuaScript* script = nullptr;  // the script whose state this is
     };
 
 private:

@@ -121,6 +121,11 @@ int CProcessData::FirstBreakpoint(int from, int to) const
     return m_link ? m_link->FirstBreakpoint(from, to) : -1;
 }
 
+uint64_t CProcessData::BreakpointsVersion() const
+{
+    return m_link ? m_link->BreakpointsVersion() : 0;
+}
+
 CDebugLink::StopResult CProcessData::ShowBreak(int line, const std::vector<std::string>& list, int breakpoint)
 {
     if (!m_link)

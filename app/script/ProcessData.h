@@ -58,6 +58,8 @@ public:
     bool HasBreakpoint(int line) const;
     // The first breakpoint line from `from` to `to`, or -1.
     int FirstBreakpoint(int from, int to) const;
+    // Changes whenever the breakpoints may have changed.
+    uint64_t BreakpointsVersion() const;
     // Hands the line (0-based) and the variable list to the editor; at a
     // breakpoint (on the line, or on the line `breakpoint` without code that
     // leads to it) waits until the user continues or the editor closes.

@@ -138,6 +138,12 @@ void CLuaDebugView::ShowBreak(const CDebugLink::ShowRequest& request)
     m_edit.FindMarker(line, &marker, CEditMarker::kBreakpoint);
     if (!marker && !m_bSingleStep && !request.stop)
         return;
+    // a stop led here from a line without code lights that line's marker
+    if (request.stop && request.breakpoint >= 0) {
+        CEditMarker* led = nullptr;
+        if (m_edit.FindMarker(request.breakpoint, &led, CEditMarker::kBreakpoint) && led)
+            marker = led;
+    }
     if (m_stopLine >= 0 && !request.stop)
         EndStop();  // a stop released elsewhere (the line has moved on)
     if (request.stop) {

@@ -41,7 +41,9 @@ CDebugLink::CDebugLink(std::string name) : m_name(std::move(name)) {}
 void CDebugLink::UpdateDebuggingLocked()
 {
     const bool open = m_open.load(std::memory_order_relaxed);
+    m_breakpointsVersion.fetch_add(1, std::memory_order_acq_rel);
     m_debugging.store(open && (!m_breakpoints.empty() || m_singleStep), std::memory_order_release);
+    m_singleStepOn.store(open && m_singleStep, std::memory_order_release);
 }
 
 void CDebugLink::ReleaseLocked()
@@ -179,8 +181,7 @@ void CDebugLink::SetDebugCallback(void* user, DebugCallback callback)
 
 bool CDebugLink::IsSingleStep() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_open.load(std::memory_order_relaxed) && m_singleStep;
+    return m_singleStepOn.load(std::memory_order_acquire);
 }
 
 bool CDebugLink::IsVarTrace() const
@@ -229,8 +230,9 @@ CDebugLink::StopResult CDebugLink::ShowBreak(int line, std::vector<std::string> 
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_open.load(std::memory_order_relaxed))
         return StopResult::Closed;
-    const bool stop = std::binary_search(m_breakpoints.begin(), m_breakpoints.end(), line) ||
-                      (breakpoint >= 0 && std::binary_search(m_breakpoints.begin(), m_breakpoints.end(), breakpoint));
+    const bool led = breakpoint >= 0 && breakpoint != line &&
+                     std::binary_search(m_breakpoints.begin(), m_breakpoints.end(), breakpoint);
+    const bool stop = led || std::binary_search(m_breakpoints.begin(), m_breakpoints.end(), line);
     if (!stop && !m_singleStep)
         return StopResult::Shown;
     if (m_varTrace) {
@@ -247,6 +249,7 @@ CDebugLink::StopResult CDebugLink::ShowBreak(int line, std::vector<std::string> 
     m_pending.line = line;
     m_pending.vars = std::move(vars);
     m_pending.stop = stop;
+    m_pending.breakpoint = led ? breakpoint : -1;
     m_hasPending = true;
     const bool post = !m_postQueued;
     if (post) {

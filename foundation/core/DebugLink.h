@@ -26,6 +26,7 @@ public:
         int line = -1;
         std::vector<std::string> vars;
         bool stop = false;  // the render thread waits at this line
+        int breakpoint = -1;  // the breakpoint that led here from a line without code, or -1
     };
     // What the script side asks of the editor's GUI side besides showing lines.
     struct EditorRequest {
@@ -90,6 +91,8 @@ public:
     bool HasBreakpoint(int line) const;
     // The first breakpoint line from `from` to `to`, or -1.
     int FirstBreakpoint(int from, int to) const;
+    // Changes whenever the lines FirstBreakpoint answers with may have changed.
+    uint64_t BreakpointsVersion() const { return m_breakpointsVersion.load(std::memory_order_acquire); }
     // Hands the line to the editor when it holds a breakpoint or line trace is on,
     // and at a breakpoint waits until the editor continues or closes. A
     // breakpoint on the line `breakpoint` (one without code that leads to this
@@ -133,6 +136,8 @@ private:
     std::atomic<bool> m_debugging{false};
     std::atomic<bool> m_hookWish{false};
     std::atomic<bool> m_visible{false};
+    std::atomic<uint64_t> m_breakpointsVersion{0};
+    std::atomic<bool> m_singleStepOn{false};  // open and line trace on (read without the lock)
 };
 
 using DebugLinkPtr = std::shared_ptr<CDebugLink>;

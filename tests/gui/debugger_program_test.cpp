@@ -4,10 +4,12 @@
 // traces lines while frames go on, a save recompiles, F11 hides the editors,
 // and the program closes while stopped at a breakpoint. A breakpoint whose
 // line was joined to the one above comes back to its line with Ctrl+Z. Ctrl+S
-// and F5 from a stop at a statement over two lines let the frame end.
+// and F5 from a stop at a statement over two lines let the frame end. F9 on a
+// comment stops at the statement below it and lights the comment's marker.
 #include "program_session.h"
 
 #include <QClipboard>
+#include <QImage>
 
 using namespace program_session;
 
@@ -163,6 +165,53 @@ TEST_F(DebuggerProgram, UndoOfAJoinPutsTheBreakpointBackOnItsLine)
     EXPECT_TRUE(WaitFor([&] { return !(copied = QGuiApplication::clipboard()->text()).isEmpty(); }, 5000));
     EXPECT_TRUE(copied.contains("local there = here")) << copied.toStdString();
     Shot("qm_debugger_undone_join.png");
+}
+
+// F9 on a comment line: the scene stops at the statement below it, which is
+// selected, and the comment's breakpoint marker is lit (its yellow centre).
+TEST_F(DebuggerProgram, ABreakpointOnACommentStopsBelowItAndLightsItsMarker)
+{
+    std::ofstream(m_dir / "Lua" / "Tracks.lua", std::ios::binary | std::ios::trunc)
+        << "gFrames = 0\n"
+           "function OnImage(a, b, index)\n"
+           "  gFrames = gFrames + 1\n"
+           "  -- print the frame\n"
+           "  Print(\"FRAME \" .. gFrames)\n"
+           "end\n";
+    ASSERT_TRUE(Start()) << Log();
+    const std::string main = Window("^Quillmont$");
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(OpenEditors(main)) << Log();
+    const std::string tracks = Window("Tracks\\.lua", true);
+    ASSERT_FALSE(tracks.empty());
+    const auto litMarkerPixels = [&] {
+        const std::filesystem::path shot = m_dir / "editor.png";
+        RunTool("import", {"-window", QString::fromStdString(tracks), QString::fromStdString(shot.string())});
+        const QImage image = QImage(QString::fromStdString(shot.string())).convertToFormat(QImage::Format_RGB32);
+        int yellow = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < std::min(image.width(), 30); ++x)
+                yellow += image.pixel(x, y) == qRgb(255, 255, 0);
+        return yellow;
+    };
+
+    Keys(tracks, {"ctrl+Home", "Down", "Down", "Down", "F9"});
+    ASSERT_TRUE(WaitFor([&] { return StoppedFrames() >= 0; }, 15000)) << "frames go on";
+    Shot("qm_debugger_comment_stop.png");
+    EXPECT_GT(litMarkerPixels(), 0) << "the comment's marker is not lit";
+    QGuiApplication::clipboard()->clear();
+    Keys(tracks, {"ctrl+c"});
+    QString copied;
+    EXPECT_TRUE(WaitFor([&] { return !(copied = QGuiApplication::clipboard()->text()).isEmpty(); }, 5000));
+    EXPECT_TRUE(copied.contains("Print(")) << copied.toStdString();
+
+    // F5 lets one frame through and stops there again; F9 takes the breakpoint away
+    const int stopped = Frames();
+    Keys(tracks, {"F5"});
+    ASSERT_TRUE(WaitFor([&] { return Frames() > stopped && StoppedFrames() >= 0; }, 15000));
+    Keys(tracks, {"ctrl+Home", "Down", "Down", "Down", "F9"});
+    EXPECT_TRUE(WaitFor([&] { return Frames() > stopped + 10; }, 15000)) << "frames resume";
+    EXPECT_EQ(litMarkerPixels(), 0);
 }
 
 } // namespace

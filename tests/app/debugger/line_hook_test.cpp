@@ -48,14 +48,16 @@ protected:
         script.CProcessData::Close();
     }
 
-    // Hosts the text as the scene's first script and opens its (fake) editor.
-    void Start(const std::string& text, std::chrono::microseconds guiDelay = 0us)
+    // Hosts the text as the scene's first script and opens its (fake) editor;
+    // compiled first unless told not to.
+    void Start(const std::string& text, std::chrono::microseconds guiDelay = 0us, bool compile = true)
     {
         WriteScript("Lua/Tracks.lua", text);
         script.Create(kScriptEventPrefix, &scene, 0);
         ASSERT_TRUE(script.Host(kSceneScriptPaths[0]));
         ASSERT_TRUE(script.ScriptChanged());
-        ASSERT_TRUE(script.Compile());
+        if (compile)
+            ASSERT_TRUE(script.Compile());
         link = script.GetLink();
         gui = std::make_unique<FakeGuiQueue>(guiDelay);
         link->SetPoster([this](std::function<void()> fn) { return gui->Post(std::move(fn)); });
@@ -161,6 +163,25 @@ protected:
             link->Close();
         }
         EXPECT_TRUE(frame.get()) << script.GetLastError();
+        return stops;
+    }
+    // Runs on this thread with the editor answering at once: the line of each
+    // stop and the breakpoint without code that led there (or -1), each
+    // continued as it comes.
+    std::vector<std::pair<int, int>> StopsWhile(const std::function<bool()>& run)
+    {
+        std::vector<std::pair<int, int>> stops;
+        link->SetPoster([&](std::function<void()> fn) {
+            fn();
+            if (last.stop) {
+                stops.emplace_back(last.line, last.breakpoint);
+                last = {};
+                link->Continue();
+            }
+            return true;
+        });
+        EXPECT_TRUE(run()) << script.GetLastError();
+        link->SetPoster([this](std::function<void()> fn) { return gui->Post(std::move(fn)); });
         return stops;
     }
     static bool Has(const std::vector<std::string>& list, const std::string& line)
@@ -633,6 +654,211 @@ std::string NoCodeName(const ::testing::TestParamInfo<std::tuple<NoCodeLine, int
 }
 INSTANTIATE_TEST_SUITE_P(Lines, LineWithoutCode,
                          ::testing::Combine(::testing::ValuesIn(kNoCodeLines), ::testing::Values(0, 1, 3)), NoCodeName);
+
+// Where a breakpoint on a line without code of its own stops: where the
+// program runs on from that line, at the code that runs next, never where that
+// code is reached from elsewhere. Each row is a script, its breakpoints, and
+// the lines it stops at while it compiles, in an odd frame (the branch taken)
+// and in an even one; the breakpoints on lines with code work as they always did.
+struct Shape {
+    const char* name;
+    const char* body;  // OnImage from line 4 on (with `odd`), and what follows it
+    std::vector<int> breakpoints;
+    std::vector<int> compile, odd, even;
+};
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+
+class LineShapes : public LineHook, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(LineShapes, StopWhereTheProgramRunsOnFromTheLine)
+{
+    const Shape& row = GetParam();
+    Start(std::string("n = 0\n"                           // 0
+                      "function OnImage(a, b, index)\n"   // 1
+                      "  n = n + 1\n"                     // 2
+                      "  local odd = n % 2 == 1\n") +     // 3
+              row.body,
+          0us, false);
+    Breakpoints(row.breakpoints);
+    const auto lines = [&](const std::vector<std::pair<int, int>>& stops) {
+        std::vector<int> at;
+        for (const auto& [line, breakpoint] : stops) {
+            at.push_back(line);
+            // the marker lit is the breakpoint's that led there
+            const int lit = breakpoint >= 0 ? breakpoint : line;
+            EXPECT_NE(std::find(row.breakpoints.begin(), row.breakpoints.end(), lit), row.breakpoints.end())
+                << "stop at " << line << " lights " << lit;
+        }
+        return at;
+    };
+    EXPECT_EQ(lines(StopsWhile([&] { return script.Compile(); })), row.compile) << "while it compiles";
+    for (int frame = 1; frame <= 4; ++frame)
+        EXPECT_EQ(lines(StopsWhile([&] { return script.OnImage(1, 2, 3); })), frame % 2 ? row.odd : row.even)
+            << "frame " << frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LineShapes,
+    ::testing::Values(
+        Shape{"CommentBeforeAStatement",
+              "  k = 1\n"          // 4
+              "  -- then two\n"    // 5
+              "  k = 2\n"          // 6
+              "end\n",
+              {5}, {}, {6}, {6}},
+        Shape{"CommentEndingAThenBranch",
+              "  if odd then\n"     // 4
+              "    k = 1\n"         // 5
+              "    -- then done\n"  // 6
+              "  else\n"            // 7
+              "    k = 2\n"         // 8
+              "  end\n"             // 9
+              "  k = 3\n"           // 10
+              "end\n",
+              {6}, {}, {10}, {}},
+        Shape{"BlankLineEndingAThenBranchWithAnIfInIt",
+              "  if odd then\n"                      // 4
+              "    if n > 100 then k = 1 end\n"      // 5
+              "\n"                                   // 6
+              "  else\n"                             // 7
+              "    k = 2\n"                          // 8
+              "  end\n"                              // 9
+              "  k = 3\n"                            // 10
+              "end\n",
+              {6}, {}, {10}, {}},
+        Shape{"EmptyElse",
+              "  if odd then\n"  // 4
+              "    k = 1\n"      // 5
+              "  else\n"         // 6
+              "  end\n"          // 7
+              "  k = 3\n"        // 8
+              "end\n",
+              {6}, {}, {}, {8}},
+        Shape{"ElseWithCode",
+              "  if odd then\n"  // 4
+              "    k = 1\n"      // 5
+              "  else\n"         // 6
+              "    k = 2\n"      // 7
+              "  end\n"          // 8
+              "end\n",
+              {6}, {}, {}, {7}},
+        Shape{"CommentAboveAWhileLoop",
+              "  local k = 0\n"       // 4
+              "  -- the loop\n"       // 5
+              "  while k < 3 do\n"    // 6
+              "    k = k + 1\n"       // 7
+              "  end\n"               // 8
+              "end\n",
+              {5}, {}, {6}, {6}},
+        Shape{"CommentAboveAForLoop",
+              "  -- the loop\n"       // 4
+              "  for i = 1, 3 do\n"   // 5
+              "    k = i\n"           // 6
+              "  end\n"               // 7
+              "end\n",
+              {4}, {}, {5}, {5}},
+        Shape{"EndOfAnIfEndingAForBody",
+              "  for i = 1, 3 do\n"   // 4
+              "    if odd then\n"     // 5
+              "      k = i\n"         // 6
+              "    end\n"             // 7
+              "  end\n"               // 8
+              "  k = 0\n"             // 9
+              "end\n",
+              {7}, {}, {4, 4, 4}, {4, 4, 4}},
+        Shape{"CommentEndingAForBody",
+              "  for i = 1, 3 do\n"    // 4
+              "    k = i\n"            // 5
+              "    -- one more\n"      // 6
+              "  end\n"                // 7
+              "  k = 0\n"              // 8
+              "end\n",
+              {6}, {}, {4, 4, 4}, {4, 4, 4}},
+        Shape{"CommentEndingAWhileBody",
+              "  local k = 0\n"        // 4
+              "  while k < 3 do\n"     // 5
+              "    k = k + 1\n"        // 6
+              "    -- one more\n"      // 7
+              "  end\n"                // 8
+              "  k = 0\n"              // 9
+              "end\n",
+              {7}, {}, {5, 5, 5}, {5, 5, 5}},
+        // the body's code on the loop's line: the loop's start does not go past it
+        Shape{"CommentEndingABodyOnTheForLine",
+              "  for i = 1, 3 do k = i\n"  // 4
+              "    -- one more\n"          // 5
+              "  end\n"                    // 6
+              "  k = 0\n"                  // 7
+              "end\n",
+              {5}, {}, {4, 4, 7}, {4, 4, 7}},
+        Shape{"WhileTrue",
+              "  local k = 0\n"                      // 4
+              "  while true do\n"                    // 5
+              "    k = k + 1\n"                      // 6
+              "    if k == 3 then break end\n"       // 7
+              "  end\n"                              // 8
+              "end\n",
+              {5}, {}, {6, 6, 6}, {6, 6, 6}},
+        Shape{"Repeat",
+              "  local k = 0\n"        // 4
+              "  repeat\n"             // 5
+              "    k = k + 1\n"        // 6
+              "  until k == 3\n"       // 7
+              "end\n",
+              {5}, {}, {6, 6, 6}, {6, 6, 6}},
+        Shape{"ForOnOneLine",
+              "  for i = 1, 3 do k = i end\n"  // 4
+              "end\n",
+              {4}, {}, {4, 4, 4, 4}, {4, 4, 4, 4}},
+        Shape{"CallOverTwoLines",
+              "  k = math.max(1,\n"     // 4
+              "               2)\n"     // 5
+              "end\n",
+              {4}, {}, {4}, {4}},
+        // the main chunk runs as the script compiles: its definitions stop on their first line
+        Shape{"BlankLineBetweenTwoFunctions",
+              "end\n"                    // 4
+              "\n"                       // 5
+              "function Other()\n"       // 6
+              "  return 1\n"             // 7
+              "end\n"                    // 8
+              "-- the last one\n"        // 9
+              "last = 1\n",              // 10
+              {5, 9}, {6, 10}, {}, {}}),
+    [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+
+// 20 coroutines wait inside a call over two lines whose first line holds the
+// breakpoint; each frame resumes them, one of them a new one made where an
+// ended one was, beside a pool of 3 000 coroutines with 50 new ones a frame
+// and a collection every 7th frame: each frame stops 20 times.
+TEST_F(LineHook, CoroutinesWaitingInsideAStatementStopOnceAPass)
+{
+    Start("pool = {} slot = 1 waiting = {}\n"                                  // 0
+          "function Rec(...) return 1 end\n"                                   // 1
+          "function Wait() coroutine.yield() return 1 end\n"                   // 2
+          "function Body() while true do\n"                                    // 3
+          "  Rec(Wait(),\n"                                                    // 4
+          "      1)\n"                                                         // 5
+          "  end end\n"                                                        // 6
+          "function Spawn(k) for i = 1, k do\n"                                // 7
+          "  local co = coroutine.wrap(function() coroutine.yield() end)\n"    // 8
+          "  co() pool[slot] = co slot = slot % 3000 + 1\n"                    // 9
+          "  end end\n"                                                        // 10
+          "function OnImage(a, b, index)\n"                                    // 11
+          "  frame = (frame or 0) + 1\n"                                       // 12
+          "  Spawn(50)\n"                                                      // 13
+          "  waiting[frame % 20 + 1] = coroutine.wrap(Body)\n"                 // 14
+          "  for i = 1, 20 do if waiting[i] then waiting[i]() end end\n"       // 15
+          "  if frame % 7 == 0 then collectgarbage() end\n"                    // 16
+          "end\n");
+    Breakpoints({4});
+    std::vector<int> wrong;
+    for (int frame = 1; frame <= 600; ++frame)
+        if (StopsWhile([&] { return script.OnImage(1, 2, 3); }).size() != size_t(std::min(frame, 20)))
+            wrong.push_back(frame);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " frames did not stop once for each coroutine, the first "
+                               << wrong[0];
+}
 
 const char* kNoCodeScript =
     "n = 0\n"                                    // 0

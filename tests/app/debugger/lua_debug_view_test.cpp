@@ -68,10 +68,12 @@ protected:
             offset = Text().find('\n', offset) + 1;
         ctrl.SetCaretOffset(int(offset), true, false);
     }
-    std::shared_future<CDebugLink::StopResult> Reach(int line)
+    // The render thread at line; led there from the line `breakpoint` when one is given.
+    std::shared_future<CDebugLink::StopResult> Reach(int line, int breakpoint = -1)
     {
-        running.push_back(std::async(std::launch::async, [this, line] {
-                              return link->ShowBreak(line, {"\r\n--------- LocalVarList ---------", "a=1.000000 number"});
+        running.push_back(std::async(std::launch::async, [this, line, breakpoint] {
+                              return link->ShowBreak(line, {"\r\n--------- LocalVarList ---------", "a=1.000000 number"},
+                                                     breakpoint);
                           }).share());
         return running.back();
     }
@@ -159,6 +161,21 @@ TEST_F(DebugView, AStopIsShownThenReleasedByContinueOrByRemovingItsBreakpoint)
             view.ToggleBreakpoint(true);
         }
     }
+}
+
+// A stop led from a breakpoint on a line without code selects the line where
+// it stopped and lights the breakpoint's marker until it goes on.
+TEST_F(DebugView, AStopLedFromALineWithoutCodeLightsThatLinesMarker)
+{
+    CaretTo(7);
+    ASSERT_TRUE(view.ToggleBreakpoint(true));
+    auto run = Reach(9, 7);
+    WaitStopped(9);
+    EXPECT_TRUE(Active(7));
+    EXPECT_EQ(ctrl.GetCaretLine(), 9) << "the stopped line is selected";
+    view.OnDebugContinue();
+    EXPECT_EQ(run.get(), CDebugLink::StopResult::Continued);
+    EXPECT_FALSE(Active(7));
 }
 
 // Lines typed above the stopped line move its marker: the continue clears the
