@@ -15,7 +15,21 @@ using namespace program_session;
 
 namespace {
 
-class DebuggerProgram : public ProgramSession {};
+class DebuggerProgram : public ProgramSession {
+protected:
+    // Starts the program with this Tracks.lua and opens the editors (F11): the
+    // main window and the Tracks editor.
+    void StartWithEditors(const std::string& script, std::string& main, std::string& tracks)
+    {
+        std::ofstream(m_dir / "Lua" / "Tracks.lua", std::ios::binary | std::ios::trunc) << script;
+        ASSERT_TRUE(Start()) << Log();
+        main = Window("^Quillmont$");
+        ASSERT_FALSE(main.empty());
+        ASSERT_TRUE(OpenEditors(main)) << Log();
+        tracks = Window("Tracks\\.lua", true);
+        ASSERT_FALSE(tracks.empty());
+    }
+};
 
 TEST_F(DebuggerProgram, BreakContinueTraceSaveHideAndCloseWhileStopped)
 {
@@ -84,19 +98,14 @@ TEST_F(DebuggerProgram, BreakContinueTraceSaveHideAndCloseWhileStopped)
 // F5 each let exactly one more frame through.
 TEST_F(DebuggerProgram, SaveAndContinueFromAStatementOverTwoLinesLetTheFrameEnd)
 {
-    std::ofstream(m_dir / "Lua" / "Tracks.lua", std::ios::binary | std::ios::trunc)
-        << "gFrames = 0\n"
-           "function OnImage(a, b, index)\n"
-           "  gFrames = gFrames + 1\n"
-           "  Print(string.format(\"FRAME %d\",\n"
-           "                      gFrames))\n"
-           "end\n";
-    ASSERT_TRUE(Start()) << Log();
-    const std::string main = Window("^Quillmont$");
-    ASSERT_FALSE(main.empty());
-    ASSERT_TRUE(OpenEditors(main)) << Log();
-    const std::string tracks = Window("Tracks\\.lua", true);
-    ASSERT_FALSE(tracks.empty());
+    std::string main, tracks;
+    ASSERT_NO_FATAL_FAILURE(StartWithEditors("gFrames = 0\n"
+                                             "function OnImage(a, b, index)\n"
+                                             "  gFrames = gFrames + 1\n"
+                                             "  Print(string.format(\"FRAME %d\",\n"
+                                             "                      gFrames))\n"
+                                             "end\n",
+                                             main, tracks));
 
     Keys(tracks, {"ctrl+Home", "Down", "Down", "Down", "F9"});
     ASSERT_TRUE(WaitFor([&] { return StoppedFrames() >= 0; }, 15000)) << "frames go on";
@@ -122,13 +131,8 @@ TEST_F(DebuggerProgram, UndoOfAJoinPutsTheBreakpointBackOnItsLine)
                                "  local here = gFrames\n"
                                "  local there = here\n"
                                "end\n";
-    std::ofstream(m_dir / "Lua" / "Tracks.lua", std::ios::binary | std::ios::trunc) << script;
-    ASSERT_TRUE(Start()) << Log();
-    const std::string main = Window("^Quillmont$");
-    ASSERT_FALSE(main.empty());
-    ASSERT_TRUE(OpenEditors(main)) << Log();
-    const std::string tracks = Window("Tracks\\.lua", true);
-    ASSERT_FALSE(tracks.empty());
+    std::string main, tracks;
+    ASSERT_NO_FATAL_FAILURE(StartWithEditors(script, main, tracks));
 
     // F9 on line 5 ("local there"): the scene stops there
     const QStringList line5 = {"ctrl+Home", "Down", "Down", "Down", "Down", "Down"};
@@ -171,19 +175,14 @@ TEST_F(DebuggerProgram, UndoOfAJoinPutsTheBreakpointBackOnItsLine)
 // selected, and the comment's breakpoint marker is lit (its yellow centre).
 TEST_F(DebuggerProgram, ABreakpointOnACommentStopsBelowItAndLightsItsMarker)
 {
-    std::ofstream(m_dir / "Lua" / "Tracks.lua", std::ios::binary | std::ios::trunc)
-        << "gFrames = 0\n"
-           "function OnImage(a, b, index)\n"
-           "  gFrames = gFrames + 1\n"
-           "  -- print the frame\n"
-           "  Print(\"FRAME \" .. gFrames)\n"
-           "end\n";
-    ASSERT_TRUE(Start()) << Log();
-    const std::string main = Window("^Quillmont$");
-    ASSERT_FALSE(main.empty());
-    ASSERT_TRUE(OpenEditors(main)) << Log();
-    const std::string tracks = Window("Tracks\\.lua", true);
-    ASSERT_FALSE(tracks.empty());
+    std::string main, tracks;
+    ASSERT_NO_FATAL_FAILURE(StartWithEditors("gFrames = 0\n"
+                                             "function OnImage(a, b, index)\n"
+                                             "  gFrames = gFrames + 1\n"
+                                             "  -- print the frame\n"
+                                             "  Print(\"FRAME \" .. gFrames)\n"
+                                             "end\n",
+                                             main, tracks));
     const auto litMarkerPixels = [&] {
         const std::filesystem::path shot = m_dir / "editor.png";
         RunTool("import", {"-window", QString::fromStdString(tracks), QString::fromStdString(shot.string())});
