@@ -56,8 +56,9 @@ protected:
         script.Create(kScriptEventPrefix, &scene, 0);
         ASSERT_TRUE(script.Host(kSceneScriptPaths[0]));
         ASSERT_TRUE(script.ScriptChanged());
-        if (compile)
+        if (compile) {
             ASSERT_TRUE(script.Compile());
+        }
         link = script.GetLink();
         gui = std::make_unique<FakeGuiQueue>(guiDelay);
         link->SetPoster([this](std::function<void()> fn) { return gui->Post(std::move(fn)); });
