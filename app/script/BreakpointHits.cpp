@@ -11,7 +11,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -134,6 +133,16 @@ bool FindProbe(const Proto* p, const Proto*& found, int& at, int& count)
     return count == 1;
 }
 
+// Letters, digits and '_' as Lua's lexer takes them: ASCII only, in any locale.
+bool IsNameStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsNameChar(char c)
+{
+    return IsNameStart(c) || (c >= '0' && c <= '9');
+}
+
 // Where on the line (its bytes from begin to end) the probe goes: after the
 // words it starts with (`else`, `end`, `while true do`), before anything else.
 size_t ProbeColumn(const char* begin, const char* end)
@@ -143,9 +152,9 @@ size_t ProbeColumn(const char* begin, const char* end)
     for (;;) {
         while (c < end && (*c == ' ' || *c == '\t'))
             ++c;
-        if (c == end || !(std::isalpha(static_cast<unsigned char>(*c)) || *c == '_'))
+        if (c == end || !IsNameStart(*c))
             return column;
-        while (c < end && (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_'))
+        while (c < end && IsNameChar(*c))
             ++c;
         column = size_t(c - begin);
     }
